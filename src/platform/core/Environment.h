@@ -1,0 +1,23 @@
+#pragma once
+// What the system asks of the operating system: its own folder, environment variables,
+// the login name and a serial of the file system. Tests can put other folders in place.
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace bvt {
+
+// The folder of the running executable, with a trailing "/".
+QString applicationFolder();
+// Empty text restores the real folder.
+void setApplicationFolderOverride(const QString &folder);
+
+std::optional<QString> environmentVariable(const char *name);
+
+// The login name of the user; throws SystemError with the system's text when it cannot be had.
+QByteArray currentUserName();
+// A 32-bit serial of the file system that holds the path; throws SystemError when it cannot be had.
+uint32_t volumeSerial(const QString &path);
+
+} // namespace bvt

@@ -1,0 +1,90 @@
+#pragma once
+// The in-memory skill catalogue: SkillTable (14 parallel text columns), ClassList,
+// AttributeList with AttributeClassList, and ChapterList. Filled once, then only read.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace bvt {
+
+// An ordered list of texts kept in one block of bytes (a large catalogue stays compact).
+class TextList {
+public:
+    void clear();
+    void reserve(qsizetype entries, qsizetype bytes);
+    void append(QByteArrayView text);
+    int size() const { return int(m_ends.size()); }
+    QByteArrayView at(int index) const
+    {
+        const uint32_t begin = index == 0 ? 0 : m_ends[size_t(index) - 1];
+        return QByteArrayView(m_blob.constData() + begin, m_ends[size_t(index)] - begin);
+    }
+    // The first entry equal to the text when letter case is ignored; -1 when none is.
+    int indexOfIgnoreCase(QByteArrayView text) const;
+    size_t memoryBytes() const;
+
+private:
+    QByteArray m_blob;
+    std::vector<uint32_t> m_ends;
+    mutable std::unique_ptr<QHash<QByteArray, int>> m_index; // upper-cased text -> first index
+};
+
+class Catalogue {
+public:
+    static constexpr int kColumns = 14;
+    enum Column {
+        Name = 0, Class = 1, Type = 2, Attribute = 3, Chapter = 4, Number = 5, Description = 6,
+        Picture = 7, PictureMd5 = 8, Upkeep = 9, Energy = 10, Activation = 11, Recharge = 12, Adrenaline = 13
+    };
+    // Entries beyond this many are read only up to the last entry that the file holds.
+    static constexpr int kMaxEntries = 1000000;
+
+    using StepReport = std::function<void(const char *statusKey)>;
+
+    // Reads the four catalogue files of the program folder; reports each step before it reads.
+    // Throws FileError when a file cannot be opened.
+    void LoadCatalogue(const StepReport &report = {});
+    void clear();
+
+    bool ListsLoaded() const;
+    int rowCount() const { return m_columns[0].size(); }
+    QByteArrayView cell(int column, int row) const { return m_columns[size_t(column)].at(row); }
+    const TextList &column(int c) const { return m_columns[size_t(c)]; }
+    const TextList &classList() const { return m_classes; }
+    const TextList &attributeList() const { return m_attributes; }
+    const TextList &attributeClassList() const { return m_attributeClasses; }
+    const TextList &chapterList() const { return m_chapters; }
+    size_t memoryBytes() const;
+
+    // Direct filling, for tools and tests that build a catalogue without files.
+    TextList &mutableColumn(int c) { return m_columns[size_t(c)]; }
+    TextList &mutableClassList() { return m_classes; }
+    TextList &mutableAttributeList() { return m_attributes; }
+    TextList &mutableAttributeClassList() { return m_attributeClasses; }
+    TextList &mutableChapterList() { return m_chapters; }
+
+private:
+    void loadSkills(const StepReport &report);
+    void loadClasses(const StepReport &report);
+    void loadAttributes(const StepReport &report);
+    void loadChapters(const StepReport &report);
+
+    std::array<TextList, kColumns> m_columns;
+    TextList m_classes;
+    TextList m_attributes;
+    TextList m_attributeClasses;
+    TextList m_chapters;
+};
+
+// The catalogue of the run (owned for the whole run; start-up fills it).
+Catalogue &catalogue();
+bool ListsLoaded();
+
+} // namespace bvt

@@ -1,0 +1,17 @@
+#pragma once
+// Checks of the start-up that need no window.
+#include <QString>
+
+namespace bvt {
+
+// The design and language check: every Design and Font file of res/graphics.txt present in
+// gfx/design/, res/languages.txt present, and LoadLanguageAndSkin reporting the pair valid.
+bool designAndLanguageCheck();
+// The number of catalogue rows whose picture (column 7) is missing in gfx/skills/.
+int countMissingSkillPictures();
+// Deletes every file in tmp/; what cannot be deleted stays.
+void deleteTempFiles();
+// True when a file (not a folder) is at the path.
+bool fileExists(const QString &path);
+
+} // namespace bvt
