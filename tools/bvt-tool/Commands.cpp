@@ -1,4 +1,10 @@
 #include "Commands.h"
+#include "Pack.h"
+#include "Synth.h"
+
+#include "Character.h"
+#include "Keys.h"
+#include "Server.h"
 
 #include "platform/core/Environment.h"
 #include "platform/core/FileError.h"
@@ -32,6 +38,13 @@ const std::map<QString, Entry> &commands()
         {QStringLiteral("scramble"), {scramble, "scramble IN OUT      plain INI file -> data-file form"}},
         {QStringLiteral("unscramble"), {unscramble, "unscramble IN OUT    data file -> plain INI file"}},
         {QStringLiteral("check"), {check, "check FOLDER         load a program folder as the program does"}},
+        {QStringLiteral("pack"), {pack, "pack SRC OUT [--program-files DIR --key KEYDIR] [--tools-url URL] [--skilldb-url URL]\n"
+                                        "                       build the service tree (OUT/bvt/, OUT/skilldb/) from plain sources"}},
+        {QStringLiteral("synth"), {synth, "synth N OUT [--with SRC]  write a synthetic catalogue of N skills as plain sources"}},
+        {QStringLiteral("character"), {character, "character FILE [--program FOLDER] [--raw]  print a character file as the editor loads it"}},
+        {QStringLiteral("serve"), {serve, "serve TREE [--port N] [--bind ADDRESS]  serve a service tree over HTTP"}},
+        {QStringLiteral("keygen"), {keygen, "keygen FOLDER        make a signing key pair (keep it outside the repository)"}},
+        {QStringLiteral("sign"), {sign, "sign FILE --key FOLDER  write FILE.sig, the signature of FILE"}},
     };
     return table;
 }

@@ -85,24 +85,25 @@ void readList(const IniModel &model, QByteArrayView section, int32_t count, Text
 
 void TextList::clear()
 {
+    m_source.clear();
     m_blob.clear();
-    m_ends.clear();
+    m_cells.clear();
     m_index.reset();
-}
-
-void TextList::reserve(qsizetype entries, qsizetype bytes)
-{
-    m_ends.reserve(size_t(entries));
-    m_blob.reserve(bytes);
 }
 
 void TextList::append(QByteArrayView text)
 {
-    if (qsizetype(m_blob.size()) + text.size() > qsizetype(std::numeric_limits<uint32_t>::max()))
-        throw SystemError(QStringLiteral("Der Katalog ist zu groß."));
-    m_blob.append(text.data(), text.size());
-    m_ends.push_back(uint32_t(m_blob.size()));
     m_index.reset();
+    const char *src = m_source.constData();
+    if (!text.isEmpty() && !m_source.isEmpty() && text.data() >= src && text.data() + text.size() <= src + m_source.size() &&
+        m_source.size() < qsizetype(kInSource)) {
+        m_cells.push_back(Cell{uint32_t(text.data() - src) | kInSource, uint32_t(text.size())});
+        return;
+    }
+    if (qsizetype(m_blob.size()) + text.size() >= qsizetype(kInSource))
+        throw SystemError(QStringLiteral("Der Katalog ist zu groß."));
+    m_cells.push_back(Cell{uint32_t(m_blob.size()), uint32_t(text.size())});
+    m_blob.append(text.data(), text.size());
 }
 
 int TextList::indexOfIgnoreCase(QByteArrayView text) const
@@ -125,7 +126,8 @@ int TextList::indexOfIgnoreCase(QByteArrayView text) const
 
 size_t TextList::memoryBytes() const
 {
-    return size_t(m_blob.capacity()) + m_ends.capacity() * sizeof(uint32_t);
+    // The shared source is counted once by whoever reports the file; here only what the list adds.
+    return size_t(m_source.size()) + size_t(m_blob.capacity()) + m_cells.capacity() * sizeof(Cell);
 }
 
 // ---- Catalogue --------------------------------------------------------------------------------
@@ -163,8 +165,11 @@ void Catalogue::loadSkills(const StepReport &report)
             k[size_t(c)] = QByteArray::number(c);
         return k;
     }();
-    for (auto &c : m_columns)
-        c.reserve(qsizetype(last + 1), c.size());
+    // The cells point into the unscrambled file text, which the catalogue keeps.
+    for (auto &c : m_columns) {
+        c.reserve(qsizetype(last + 1));
+        c.setSource(model.arena());
+    }
     for (int64_t r = 0; r <= last; ++r) {
         const int section = model.sectionIndex(QByteArray::number(r));
         for (int c = 0; c < kColumns; ++c) {
@@ -219,6 +224,9 @@ size_t Catalogue::memoryBytes() const
                    m_chapters.memoryBytes();
     for (const auto &c : m_columns)
         total += c.memoryBytes();
+    // Every column shares the same file text: count it once.
+    if (!m_columns.empty())
+        total -= size_t(m_columns[0].sourceBytes()) * (m_columns.size() - 1);
     return total;
 }
 

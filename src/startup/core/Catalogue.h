@@ -18,21 +18,31 @@ namespace bvt {
 class TextList {
 public:
     void clear();
-    void reserve(qsizetype entries, qsizetype bytes);
+    // Texts appended later that lie inside source are kept as references into it, not copied.
+    void setSource(const QByteArray &source) { m_source = source; }
+    void reserve(qsizetype entries) { m_cells.reserve(size_t(entries)); }
     void append(QByteArrayView text);
-    int size() const { return int(m_ends.size()); }
+    int size() const { return int(m_cells.size()); }
     QByteArrayView at(int index) const
     {
-        const uint32_t begin = index == 0 ? 0 : m_ends[size_t(index) - 1];
-        return QByteArrayView(m_blob.constData() + begin, m_ends[size_t(index)] - begin);
+        const Cell c = m_cells[size_t(index)];
+        const char *base = (c.off & kInSource) ? m_source.constData() : m_blob.constData();
+        return QByteArrayView(base + (c.off & ~kInSource), c.len);
     }
     // The first entry equal to the text when letter case is ignored; -1 when none is.
     int indexOfIgnoreCase(QByteArrayView text) const;
     size_t memoryBytes() const;
+    qsizetype sourceBytes() const { return m_source.size(); }
 
 private:
+    struct Cell {
+        uint32_t off;
+        uint32_t len;
+    };
+    static constexpr uint32_t kInSource = 0x80000000u;
+    QByteArray m_source;
     QByteArray m_blob;
-    std::vector<uint32_t> m_ends;
+    std::vector<Cell> m_cells;
     mutable std::unique_ptr<QHash<QByteArray, int>> m_index; // upper-cased text -> first index
 };
 

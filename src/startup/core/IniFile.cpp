@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <array>
+#include <cstring>
 #include <limits>
 
 #ifndef BVT_KEY_BYTE_VALUE
@@ -36,6 +37,18 @@ constexpr std::array<unsigned char, 256> makeUpperTable()
 }
 
 constexpr std::array<unsigned char, 256> kUpper = makeUpperTable();
+
+size_t countByte(const QByteArray &text, char byte)
+{
+    size_t count = 0;
+    const char *p = text.constData();
+    const char *end = p + text.size();
+    while ((p = static_cast<const char *>(std::memchr(p, byte, size_t(end - p)))) != nullptr) {
+        ++count;
+        ++p;
+    }
+    return count;
+}
 
 } // namespace
 
@@ -135,19 +148,29 @@ void IniModel::clear()
 
 uint32_t IniModel::hashName(QByteArrayView name, uint32_t seed)
 {
-    uint32_t h = 2166136261u ^ (seed * 16777619u);
+    uint32_t h = 2166136261u;
     for (char c : name) {
         h ^= kUpper[static_cast<unsigned char>(c)];
         h *= 16777619u;
     }
-    h ^= h >> 15;
-    h *= 0x2c1b3c6du;
-    h ^= h >> 12;
+    // Mix in the seed (the section of a key) and finish so that neighbouring seeds spread apart.
+    h ^= seed * 0x9E3779B9u;
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
     return h;
 }
 
 IniModel::Span IniModel::store(QByteArrayView text)
 {
+    if (text.isEmpty())
+        return Span{0, 0};
+    // Text that already lies in the arena (a loaded file) is referenced, not copied.
+    const char *base = m_arena.constData();
+    if (!text.isEmpty() && text.data() >= base && text.data() + text.size() <= base + m_arena.size())
+        return Span{uint32_t(text.data() - base), uint32_t(text.size())};
     if (qsizetype(m_arena.size()) + text.size() > qsizetype(std::numeric_limits<uint32_t>::max() - 1))
         throw SystemError(QStringLiteral("INI-Datei zu groß"));
     Span s{uint32_t(m_arena.size()), uint32_t(text.size())};
@@ -286,16 +309,63 @@ void IniModel::loadLine(QByteArrayView raw)
     const uint32_t index = uint32_t(m_lines.size() - 1);
     m_sections[m_current].lines.push_back(index);
     // A repeated key stays in the file, but lookups find the first one.
-    if (eq >= 0 && findLine(m_current, view(l.key)) < 0)
-        indexLine(index);
+    if (eq >= 0)
+        indexLineUnlessPresent(index);
+}
+
+void IniModel::indexLineUnlessPresent(uint32_t index)
+{
+    if ((m_keyUsed + 1) * 2 > m_keyTable.size())
+        growKeyTable();
+    const Line &l = m_lines[index];
+    const QByteArrayView key = view(l.key);
+    const size_t mask = m_keyTable.size() - 1;
+    size_t slot = hashName(key, l.section + 1) & mask;
+    for (;; slot = (slot + 1) & mask) {
+        const uint32_t e = m_keyTable[slot];
+        if (e == kEmpty)
+            break;
+        if (e == kDeleted)
+            continue;
+        const Line &other = m_lines[e - 1];
+        if (other.section == l.section && equalsIgnoreCase(view(other.key), key))
+            return;
+    }
+    m_keyTable[slot] = index + 1;
+    ++m_keyUsed;
+}
+
+void IniModel::adoptText(const QByteArray &text)
+{
+    // Size the tables for the lines to come, so a large file is not rehashed again and again.
+    const size_t lineBound = countByte(text, '\n') + countByte(text, '\r') / 2 + 1;
+    m_lines.reserve(m_lines.size() + lineBound);
+    size_t wanted = m_keyTable.size();
+    while ((m_keyUsed + lineBound + 1) * 2 > wanted)
+        wanted *= 2;
+    if (wanted != m_keyTable.size()) {
+        std::vector<uint32_t> old;
+        old.swap(m_keyTable);
+        m_keyTable.assign(wanted, kEmpty);
+        m_keyUsed = 0;
+        for (uint32_t e : old)
+            if (e != kEmpty && e != kDeleted)
+                indexLine(e - 1);
+    }
+    // A fresh model keeps the loaded text itself as its arena; entries point into it.
+    if (m_arena.isEmpty())
+        m_arena = text;
+    else
+        m_arena.reserve(m_arena.size() + text.size());
 }
 
 void IniModel::loadPlainText(const QByteArray &text)
 {
-    m_arena.reserve(m_arena.size() + text.size());
+    adoptText(text);
+    const QByteArray source = m_arena.isSharedWith(text) ? m_arena : text;
     qsizetype start = 0;
-    const qsizetype n = text.size();
-    const char *d = text.constData();
+    const qsizetype n = source.size();
+    const char *d = source.constData();
     for (qsizetype i = 0; i < n; ++i) {
         if (d[i] == '\n' || d[i] == '\r') {
             loadLine(QByteArrayView(d + start, i - start));
@@ -310,15 +380,16 @@ void IniModel::loadPlainText(const QByteArray &text)
 
 void IniModel::loadLfText(const QByteArray &text)
 {
-    m_arena.reserve(m_arena.size() + text.size());
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    const char *d = text.constData();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (d[i] == '\n') {
-            loadLine(QByteArrayView(d + start, i + 1 - start));
-            start = i + 1;
-        }
+    adoptText(text);
+    const QByteArray source = m_arena.isSharedWith(text) ? m_arena : text;
+    const char *p = source.constData();
+    const char *end = p + source.size();
+    while (p < end) {
+        const char *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+        if (!lf)
+            break; // an incomplete last line is dropped
+        loadLine(QByteArrayView(p, lf + 1 - p));
+        p = lf + 1;
     }
 }
 
@@ -469,7 +540,16 @@ QByteArray XorText(QByteArray text)
 {
     const char key = char(scrambleKey());
     char *d = text.data();
-    for (qsizetype i = 0, n = text.size(); i < n; ++i)
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    const uint64_t wide = 0x0101010101010101ull * static_cast<unsigned char>(key);
+    for (; i + 8 <= n; i += 8) {
+        uint64_t chunk;
+        std::memcpy(&chunk, d + i, 8);
+        chunk ^= wide;
+        std::memcpy(d + i, &chunk, 8);
+    }
+    for (; i < n; ++i)
         d[i] ^= key;
     return text;
 }
@@ -489,10 +569,10 @@ QByteArray scrambledBytes(const IniModel &model)
     return bytes;
 }
 
-void loadScrambledBytes(IniModel &model, const QByteArray &bytes)
+void loadScrambledBytes(IniModel &model, QByteArray bytes)
 {
     model.clear();
-    model.loadLfText(XorText(bytes));
+    model.loadLfText(XorText(std::move(bytes)));
 }
 
 static QByteArray readWholeFile(const QString &path, qint64 size)

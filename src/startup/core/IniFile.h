@@ -50,6 +50,8 @@ public:
     bool sectionExists(QByteArrayView section) const;
     bool valueExists(QByteArrayView section, QByteArrayView key) const;
 
+    // The bytes that entries point into (for readers that keep views of a loaded file).
+    const QByteArray &arena() const { return m_arena; }
     int sectionCount() const { return int(m_sections.size()); }
     QByteArray sectionName(int index) const;
     // The keys of the section's entries in order (bare texts left out).
@@ -75,11 +77,13 @@ private:
 
     QByteArrayView view(Span s) const { return QByteArrayView(m_arena.constData() + s.off, s.len); }
     Span store(QByteArrayView text);
+    void adoptText(const QByteArray &text);
     int findSection(QByteArrayView name) const;
     int addSection(QByteArrayView name);
     int64_t findLine(int section, QByteArrayView key) const;
     void indexSection(uint32_t index);
     void indexLine(uint32_t index);
+    void indexLineUnlessPresent(uint32_t index);
     void unindexLine(uint32_t index);
     void growSectionTable();
     void growKeyTable();
@@ -152,7 +156,7 @@ qint64 GetFileSize(const QString &path);
 
 // The scrambled file bytes for a model, and a model from scrambled bytes (used by tools too).
 QByteArray scrambledBytes(const IniModel &model);
-void loadScrambledBytes(IniModel &model, const QByteArray &bytes);
+void loadScrambledBytes(IniModel &model, QByteArray bytes);
 
 // The entry point for data files: plain in raw mode or when asked, else scrambled. Caller owns.
 std::unique_ptr<TMemIniFile> OpenDataIni(const QString &path, bool plain = false);

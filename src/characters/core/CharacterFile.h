@@ -1,0 +1,64 @@
+#pragma once
+// The character file (".fcd"): name, two classes, the eight filter texts of the editor and the
+// skill list. Reading accepts the plain and the scrambled form and both skill-list forms (numbers
+// with a count, or names without one); writing always stores skill numbers with a count.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+namespace bvt {
+
+struct CharacterData {
+    enum Filter {
+        ClassLeft = 0, TypeLeft, AttributeLeft, ChapterLeft,
+        ClassRight, TypeRight, AttributeRight, ChapterRight,
+        FilterCount
+    };
+
+    QByteArray name;
+    QByteArray class1;
+    QByteArray class2;
+    // The texts of the filter boxes, indexed by Filter.
+    std::array<QByteArray, FilterCount> filters;
+    // Skill names (catalogue column 0), or the stored text where the catalogue lacks the skill.
+    QList<QByteArray> skills;
+
+    bool operator==(const CharacterData &) const = default;
+};
+
+struct CharacterReadResult {
+    CharacterData data;
+    // The path that the editor saves to: the read path with its extension replaced by ".fcd".
+    QString filePath;
+};
+
+// Receives progress positions 0..100 while a loop runs (the editor's progress window services
+// pending events here).
+using CharacterProgress = std::function<void(int position)>;
+
+// The path with its extension (if any) replaced by ".fcd".
+QString withCharacterExtension(const QString &path);
+
+// Reads a character. A missing key reads as its default (language texts); a missing file reads as
+// all defaults and, outside raw mode, is created empty. Skill numbers become catalogue names.
+// The skills come back sorted (sortSkillNames). Throws FileError when the file cannot be read.
+CharacterReadResult readCharacterFile(const QString &path, const CharacterProgress &progress = {});
+
+// Writes a character over path (scrambled, or plain in raw mode), keeping other sections and keys
+// of an existing file in place; skills the catalogue lacks get no number but are counted.
+// data.skills is written in the order given (the editor keeps it sorted).
+// Throws FileError when the file cannot be written; the old file then stays as it was, and a file
+// that did not exist before is not left behind.
+void writeCharacterFile(const QString &path, const CharacterData &data, const CharacterProgress &progress = {});
+
+// The order of skill names in the character lists: alphabetical without regard to letter case
+// (German collation), names that differ only in case compare equal.
+int compareSkillNames(QByteArrayView a, QByteArrayView b);
+// Sorts in that order; names that compare equal keep their order.
+void sortSkillNames(QList<QByteArray> &names);
+
+} // namespace bvt

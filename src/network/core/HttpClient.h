@@ -1,0 +1,48 @@
+#pragma once
+// The HTTP client of a window that downloads: fixed request headers, its own cookies,
+// a read time-out, no proxy, no authentication, no redirections, and progress signals.
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QString>
+
+class QIODevice;
+class QNetworkReply;
+
+namespace bvt {
+
+class HttpClient : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int DefaultReadTimeout = 5000;
+
+    explicit HttpClient(QObject *parent = nullptr);
+
+    // A transfer fails when no bytes arrive for this long (milliseconds; 0 waits for ever).
+    void setReadTimeout(int ms);
+    int readTimeout() const { return m_readTimeout; }
+
+    // Fetches url and writes the body of a success answer into sink as it arrives. Runs a local
+    // event loop until the transfer ends, so windows stay alive. False with *error (when given)
+    // on no connection, time-out, an answer that is not a 2xx success, a body cut short, or a
+    // failed write into sink.
+    bool get(const QString &url, QIODevice *sink, QString *error = nullptr);
+
+Q_SIGNALS:
+    // A success answer arrived: the announced size of its body in bytes, 0 when none is announced.
+    void workBegin(qint64 size);
+    // Bytes of this transfer's body received so far.
+    void work(qint64 received);
+
+private:
+    struct Transfer;
+    QNetworkRequest requestFor(const QUrl &url) const;
+    void onMetaData(Transfer &t);
+    void onData(Transfer &t);
+    static bool failed(const Transfer &t, QString *error);
+
+    QNetworkAccessManager m_manager;
+    int m_readTimeout = DefaultReadTimeout;
+    bool m_busy = false;
+};
+
+} // namespace bvt

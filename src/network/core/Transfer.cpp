@@ -1,0 +1,107 @@
+#include "network/core/Transfer.h"
+
+#include "network/core/HttpClient.h"
+#include "network/core/ServicePaths.h"
+#include "network/core/Signature.h"
+#include "platform/core/FileError.h"
+#include "platform/core/OnlineCheck.h"
+#include "startup/core/Folders.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+
+namespace bvt {
+
+namespace {
+
+QString downloadBufferPath() { return programPath(QStringLiteral("tmp/download.dat")); }
+
+bool isProgramFile(const QString &target)
+{
+    // File names compare without regard to case, as where the program files came from.
+    const QString name = QFileInfo(target).fileName();
+    return name.compare(updaterFileName(), Qt::CaseInsensitive) == 0 ||
+           name.compare(newProgramFileName(), Qt::CaseInsensitive) == 0;
+}
+
+// The detached signature lies beside the file on the service, with ".sig" appended.
+bool carriesMakersSignature(const QString &bufferPath, const QString &address, HttpClient &client)
+{
+    QBuffer signature;
+    signature.open(QIODevice::WriteOnly);
+    if (!client.get(address + QStringLiteral(".sig"), &signature))
+        return false;
+    QFile file(bufferPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return verifyDetachedSignature(file.readAll(), signature.data());
+}
+
+bool copyFile(const QString &source, const QString &target, int overwrite)
+{
+    if (!QFileInfo::exists(target))
+        return QFile::copy(source, target);
+    if (overwrite != 1)
+        return false;
+    // A target that could not be deleted is overwritten in place.
+    QFile in(source);
+    QFile out(target);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray bytes = in.readAll();
+    return out.write(bytes) == bytes.size() && out.flush();
+}
+
+} // namespace
+
+bool DownloadFile(const QString &target, const QString &servicePath, int base, HttpClient &client)
+{
+    const QString bufferPath = downloadBufferPath();
+    QFile buffer(bufferPath);
+    // Unbuffered, so a failed write shows at once and the file holds what arrived.
+    if (!buffer.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        throw FileError(bufferPath, buffer.errorString());
+
+    const QString address = (base == SkillDatabase ? GetSkillDbUrl() : GetToolsUrl()) + servicePath;
+    if (!client.get(address, &buffer))
+        return false;
+    buffer.close();
+
+    if (isProgramFile(target) && !carriesMakersSignature(bufferPath, address, client)) {
+        QFile::remove(bufferPath);
+        return false;
+    }
+    ReplaceFile(bufferPath, target, 1);
+    return true;
+}
+
+bool ReplaceFile(const QString &source, const QString &target, int overwrite)
+{
+    if (!QFileInfo::exists(source))
+        return false;
+    if (QFileInfo::exists(target))
+        QFile::remove(target);
+    const bool copied = copyFile(source, target, overwrite);
+    if (QFileInfo::exists(source))
+        QFile::remove(source);
+    return copied;
+}
+
+bool IsOnline() { return systemReportsConnection(); }
+
+QByteArray GetFileMD5(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    if (!hash.addData(&file))
+        return {};
+    return hash.result().toHex().toLower();
+}
+
+} // namespace bvt

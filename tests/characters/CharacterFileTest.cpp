@@ -1,0 +1,365 @@
+// Reading and writing character files against a small catalogue: Feuerball 101, Heilung 102, Schlag 103.
+#include "characters/core/CharacterFile.h"
+
+#include "platform/core/FileError.h"
+#include "platform/core/SaveFile.h"
+#include "presentation/core/Language.h"
+#include "startup/core/Catalogue.h"
+#include "startup/core/RunState.h"
+#include "support/ProgramFolder.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace bvt {
+// Readable failure output for whole characters.
+void PrintTo(const CharacterData &d, std::ostream *os)
+{
+    *os << "{" << d.name.toStdString() << "|" << d.class1.toStdString() << "|" << d.class2.toStdString();
+    for (const QByteArray &f : d.filters)
+        *os << "|" << f.toStdString();
+    *os << " skills:";
+    for (const QByteArray &s : d.skills)
+        *os << " [" << s.toStdString() << "]";
+    *os << "}";
+}
+} // namespace bvt
+
+namespace {
+
+using bvt::CharacterData;
+using bvt::test::ProgramFolder;
+
+const QByteArray kLanguage = "[Info]\nBVT=1\n[Deutsch]\nFilterClass=Klassenfilter\nFilterType=Typfilter\n"
+                             "FilterAttribute=Attributfilter\nFilterChapter=Kapitelfilter\n"
+                             "CharakterName=Name eingeben\nCharakterClass1=Erste Klasse\nCharakterClass2=Zweite Klasse\n";
+
+CharacterData defaults()
+{
+    CharacterData d;
+    d.name = "Name eingeben";
+    d.class1 = "Erste Klasse";
+    d.class2 = "Zweite Klasse";
+    d.filters = {"Klassenfilter", "Typfilter", "Attributfilter", "Kapitelfilter",
+                 "Klassenfilter", "Typfilter", "Attributfilter", "Kapitelfilter"};
+    return d;
+}
+
+CharacterData sample()
+{
+    CharacterData d;
+    d.name = "M\xFCller der Gro\xDF" "e = K\xF6nig";
+    d.class1 = "M\xF6nch";
+    d.class2 = "Keine";
+    d.filters = {"Klassenfilter", "Elite-Fertigkeit", "Attributfilter", "Kapitel Zwei",
+                 "Magier", "Typfilter", "Feuermagie", "a=b  c"};
+    d.skills = {"Feuerball", "Heilung", "Schlag"};
+    return d;
+}
+
+class CharacterFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bvt::test::writeSmallProgramFolder(folder);
+        folder.writeData(QStringLiteral("res/languages.txt"), kLanguage);
+        bvt::catalogue().LoadCatalogue();
+        ASSERT_TRUE(bvt::LoadLanguageAndSkin());
+        ASSERT_EQ(bvt::catalogue().rowCount(), 3);
+        bvt::runState().FullVersion = 42;
+    }
+
+    QString file(const QString &name = QStringLiteral("held.fcd")) const { return folder.path(name); }
+
+    bvt::CharacterReadResult read(const QString &name = QStringLiteral("held.fcd"),
+                                  std::vector<int> *positions = nullptr) const
+    {
+        return bvt::readCharacterFile(file(name), [positions](int p) {
+            if (positions)
+                positions->push_back(p);
+        });
+    }
+
+    ProgramFolder folder;
+};
+
+// ---- reading the skill list ----------------------------------------------------------------
+
+struct SkillListCase {
+    const char *what;
+    QByteArray info;
+    QByteArray list;
+    QList<QByteArray> expected;
+};
+
+class SkillListForms : public CharacterFileTest, public ::testing::WithParamInterface<SkillListCase> {};
+
+TEST_P(SkillListForms, ReadsTheSkillsOfTheFile)
+{
+    const SkillListCase &c = GetParam();
+    folder.writeData(QStringLiteral("held.fcd"), "[Char]\n0=Held\n[Info]\n" + c.info + "\n[List]\n" + c.list);
+    EXPECT_EQ(read().data.skills, c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SkillListForms,
+    ::testing::Values(
+        SkillListCase{"count 3, keys 0 2 3: the missing 1 adds nothing, 3 lies beyond the count", "1=3",
+                      "0=101\n2=103\n3=102\n", {"Feuerball", "Schlag"}},
+        SkillListCase{"a number whose text is not in the catalogue stays as its text", "1=1", "0=012\n", {"012"}},
+        SkillListCase{"the same number twice gives the skill twice", "1=2", "0=102\n1=102\n", {"Heilung", "Heilung"}},
+        SkillListCase{"unknown number, number below 1, and a name", "1=4", "0=999\n1=-5\n2=Zauber\n3=0\n",
+                      {"999", "Zauber"}},
+        SkillListCase{"hexadecimal is a number, looked up as its text", "1=1", "0=0x65\n", {"0x65"}},
+        SkillListCase{"name form stops at the first missing key", "1=0", "0=Schlag\n1=Feuerball\n3=Heilung\n",
+                      {"Feuerball", "Schlag"}},
+        SkillListCase{"name form stops at None", "0=1", "0=Heilung\n1=None\n2=Schlag\n", {"Heilung"}},
+        SkillListCase{"a negative count is the name form", "1=-1", "0=Heilung\n", {"Heilung"}},
+        SkillListCase{"a count that is no number is the name form", "1=drei", "0=Heilung\n1=101\n", {"101", "Heilung"}},
+        SkillListCase{"no skills", "1=0", "", {}},
+        SkillListCase{"hostile count: bounded by the stored keys", "1=2147483647",
+                      "0=101\n5=102\n2147483646=103\n99999999999=101\n", {"Feuerball", "Heilung", "Schlag"}},
+        SkillListCase{"only the plain decimal key is List/k", "1=3", "00=101\n+1=102\n2=103\n", {"Schlag"}}));
+
+TEST_F(CharacterFileTest, SortsWithoutRegardToCaseAndKeepsEqualNamesInFileOrder)
+{
+    folder.writeData(QStringLiteral("held.fcd"),
+                     "[Info]\n1=0\n[List]\n0=schlag\n1=\xC4rger\n2=Zorn\n3=b\n4=Apfel\n5=B\n6=apfel\n");
+    const QList<QByteArray> expected = {"Apfel", "apfel", "\xC4rger", "b", "B", "schlag", "Zorn"};
+    EXPECT_EQ(read().data.skills, expected);
+}
+
+TEST(SkillNameOrder, IgnoresCaseAndPlacesUmlautsBesideTheirLetter)
+{
+    EXPECT_EQ(bvt::compareSkillNames("Heilung", "HEILUNG"), 0);
+    EXPECT_LT(bvt::compareSkillNames("apfel", "Birne"), 0);
+    EXPECT_LT(bvt::compareSkillNames("\xC4pfel", "Birne"), 0);
+    EXPECT_GT(bvt::compareSkillNames("Zorn", "\xD6l"), 0);
+}
+
+// ---- reading the values --------------------------------------------------------------------
+
+TEST_F(CharacterFileTest, MissingKeysReadAsTheLanguageTexts)
+{
+    folder.writeData(QStringLiteral("held.fcd"), "[Char]\n1=Magier\n[Sort]\n6=Feuermagie\n[Info]\n1=0\n");
+    CharacterData expected = defaults();
+    expected.class1 = "Magier";
+    expected.filters[CharacterData::AttributeRight] = "Feuermagie";
+    EXPECT_EQ(read().data, expected);
+}
+
+TEST_F(CharacterFileTest, MissingFileReadsAsDefaultsAndIsCreatedEmptyOutsideRawMode)
+{
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw" : "scrambled");
+        bvt::runState().RawMode = raw;
+        const QString name = raw ? QStringLiteral("neu-raw.fcd") : QStringLiteral("neu.fcd");
+        EXPECT_EQ(read(name).data, defaults());
+        EXPECT_EQ(folder.exists(name), !raw);
+        if (!raw) {
+            EXPECT_EQ(QFileInfo(file(name)).size(), 0);
+        }
+    }
+}
+
+TEST_F(CharacterFileTest, ScrambledFileReadInRawModeGivesDefaults)
+{
+    folder.writeData(QStringLiteral("held.fcd"), "[Char]\n0=Held\n[Info]\n0=1\n1=1\n[List]\n0=101\n");
+    bvt::runState().RawMode = true;
+    EXPECT_EQ(read().data, defaults());
+}
+
+TEST_F(CharacterFileTest, PlainFileWithInfoIsReadOutsideRawModeAndSavedScrambled)
+{
+    folder.writeRaw(QStringLiteral("held.fcd"), "[Char]\r\n0=Held\r\n[Info]\r\n1=1\r\n[List]\r\n0=103\r\n");
+    bvt::CharacterReadResult result = read();
+    EXPECT_EQ(result.data.name, "Held");
+    EXPECT_EQ(result.data.skills, QList<QByteArray>{"Schlag"});
+
+    bvt::writeCharacterFile(file(), result.data);
+    EXPECT_FALSE(folder.readRaw(QStringLiteral("held.fcd")).contains("[Char]"));
+    EXPECT_EQ(read().data, result.data);
+}
+
+TEST_F(CharacterFileTest, PlainFileWithoutInfoIsReadScrambled)
+{
+    folder.writeRaw(QStringLiteral("held.fcd"), "[Char]\r\n0=Held\r\n");
+    EXPECT_EQ(read().data.name, "Name eingeben");
+}
+
+TEST_F(CharacterFileTest, FilePathHasTheCharacterExtension)
+{
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        {QStringLiteral("/a/held.txt"), QStringLiteral("/a/held.fcd")},
+        {QStringLiteral("/a/held"), QStringLiteral("/a/held.fcd")},
+        {QStringLiteral("/a.b/held"), QStringLiteral("/a.b/held.fcd")},
+        {QStringLiteral("/a/held.x.FCD"), QStringLiteral("/a/held.x.fcd")},
+        {QStringLiteral("held.fcd"), QStringLiteral("held.fcd")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(bvt::withCharacterExtension(c.in), c.out) << c.in.toStdString();
+
+    folder.writeData(QStringLiteral("held.dat"), "[Char]\n0=Aus dat\n[Info]\n1=0\n");
+    const bvt::CharacterReadResult result = read(QStringLiteral("held.dat"));
+    EXPECT_EQ(result.data.name, "Aus dat");
+    EXPECT_EQ(result.filePath, file(QStringLiteral("held.fcd")));
+}
+
+// ---- writing -------------------------------------------------------------------------------
+
+TEST_F(CharacterFileTest, SaveAndReadKeepsEveryValueExactly)
+{
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw" : "scrambled");
+        bvt::runState().RawMode = raw;
+        const QString name = raw ? QStringLiteral("held-raw.fcd") : QStringLiteral("held.fcd");
+        const CharacterData data = sample();
+        bvt::writeCharacterFile(file(name), data);
+        EXPECT_EQ(folder.readRaw(name).startsWith("[Char]\r\n"), raw);
+        EXPECT_EQ(read(name).data, data);
+    }
+}
+
+TEST_F(CharacterFileTest, NewFileHasTheSectionsInOrderAndSkillNumbers)
+{
+    CharacterData data = sample();
+    data.skills = {"feuerball", "SCHLAG", "Unbekannt"};
+    bvt::writeCharacterFile(file(), data);
+    const QByteArray expected =
+        "[Char]\n0=M\xFCller der Gro\xDF" "e = K\xF6nig\n1=M\xF6nch\n2=Keine\n\n"
+        "[Sort]\n0=Klassenfilter\n1=Elite-Fertigkeit\n2=Attributfilter\n3=Kapitel Zwei\n4=Magier\n5=Typfilter\n"
+        "6=Feuermagie\n7=a=b  c\n\n"
+        "[Info]\n0=42\n1=3\n\n"
+        "[List]\n0=101\n1=103\n\n";
+    EXPECT_EQ(folder.readData(QStringLiteral("held.fcd")), expected);
+    // The unknown skill has no number and is gone on the next read.
+    EXPECT_EQ(read().data.skills, (QList<QByteArray>{"Feuerball", "Schlag"}));
+}
+
+TEST_F(CharacterFileTest, NoSkillsAreWrittenAsCountZeroAndReadBackEmpty)
+{
+    bvt::writeCharacterFile(file(), sample());
+    CharacterData data = sample();
+    data.skills.clear();
+    bvt::writeCharacterFile(file(), data);
+    const QByteArray text = folder.readData(QStringLiteral("held.fcd"));
+    EXPECT_TRUE(text.contains("[Info]\n0=42\n1=0\n\n[List]\n\n")) << text.toStdString();
+    EXPECT_EQ(read().data, data);
+}
+
+TEST_F(CharacterFileTest, RewriteKeepsForeignSectionsAndKeysInPlace)
+{
+    folder.writeData(QStringLiteral("held.fcd"),
+                     "[Notiz]\nText=bleibt\n[Char]\nFarbe=rot\n1=Alt\n[List]\n0=101\n1=None\n2=102\n[Ende]\nx=1\n");
+    CharacterData data = sample();
+    data.skills = {"Schlag"};
+    bvt::writeCharacterFile(file(), data);
+    const QByteArray expected =
+        "[Notiz]\nText=bleibt\n\n"
+        "[Char]\nFarbe=rot\n1=M\xF6nch\n0=M\xFCller der Gro\xDF" "e = K\xF6nig\n2=Keine\n\n"
+        "[List]\n0=103\n\n"
+        "[Ende]\nx=1\n\n"
+        "[Sort]\n0=Klassenfilter\n1=Elite-Fertigkeit\n2=Attributfilter\n3=Kapitel Zwei\n4=Magier\n5=Typfilter\n"
+        "6=Feuermagie\n7=a=b  c\n\n"
+        "[Info]\n0=42\n1=1\n\n";
+    EXPECT_EQ(folder.readData(QStringLiteral("held.fcd")), expected);
+}
+
+TEST_F(CharacterFileTest, KeyBehindAGapOfAnEarlierSaveDoesNotSurvive)
+{
+    // An earlier save of {Feuerball, Unbekannt, Schlag}: key 1 is missing, key 2 stands behind the gap.
+    CharacterData earlier = sample();
+    earlier.skills = {"Feuerball", "Unbekannt", "Schlag"};
+    bvt::writeCharacterFile(file(), earlier);
+    ASSERT_TRUE(folder.readData(QStringLiteral("held.fcd")).contains("[List]\n0=101\n2=103\n"));
+
+    CharacterData now = sample();
+    now.skills = {"Feuerball", "Unbekannt", "Zauber"};
+    bvt::writeCharacterFile(file(), now);
+    EXPECT_TRUE(folder.readData(QStringLiteral("held.fcd")).contains("[List]\n0=101\n\n"));
+    EXPECT_EQ(read().data.skills, QList<QByteArray>{"Feuerball"});
+}
+
+TEST_F(CharacterFileTest, FailedWriteKeepsTheOldFile)
+{
+    bvt::writeCharacterFile(file(), sample());
+    const QByteArray before = folder.readRaw(QStringLiteral("held.fcd"));
+    CharacterData changed = sample();
+    changed.name = "Anders";
+    bvt::testing::failNextWrites(1);
+    EXPECT_THROW(bvt::writeCharacterFile(file(), changed), bvt::FileError);
+    EXPECT_EQ(folder.readRaw(QStringLiteral("held.fcd")), before);
+}
+
+TEST_F(CharacterFileTest, FailedFirstWriteLeavesNoEmptyFileBehind)
+{
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw" : "scrambled");
+        bvt::runState().RawMode = raw;
+        bvt::testing::failNextWrites(1);
+        EXPECT_THROW(bvt::writeCharacterFile(file(QStringLiteral("neu.fcd")), sample()), bvt::FileError);
+        EXPECT_FALSE(folder.exists(QStringLiteral("neu.fcd")));
+    }
+}
+
+TEST_F(CharacterFileTest, FailedWriteOntoAnEmptyExistingFileKeepsIt)
+{
+    folder.writeRaw(QStringLiteral("leer.fcd"), "");
+    bvt::testing::failNextWrites(1);
+    EXPECT_THROW(bvt::writeCharacterFile(file(QStringLiteral("leer.fcd")), sample()), bvt::FileError);
+    EXPECT_TRUE(folder.exists(QStringLiteral("leer.fcd")));
+}
+
+// ---- progress ------------------------------------------------------------------------------
+
+TEST_F(CharacterFileTest, NumberFormReportsEachEntryOfTheCount)
+{
+    const struct {
+        QByteArray file;
+        std::vector<int> positions;
+    } cases[] = {
+        {"[Info]\n1=3\n[List]\n0=101\n1=102\n2=103\n", {33, 67, 100}},
+        {"[Info]\n1=8\n[List]\n0=101\n1=102\n2=103\n3=101\n4=101\n5=101\n6=101\n7=101\n",
+         {12, 25, 38, 50, 62, 75, 88, 100}},
+        {"[Info]\n1=5\n[List]\n0=101\n1=102\n", {20, 40, 100}},
+        {"[Info]\n1=2147483647\n[List]\n0=101\n", {0, 100}},
+    };
+    for (const auto &c : cases) {
+        folder.writeData(QStringLiteral("held.fcd"), c.file);
+        std::vector<int> positions;
+        read(QStringLiteral("held.fcd"), &positions);
+        EXPECT_EQ(positions, c.positions) << c.file.toStdString();
+    }
+}
+
+TEST_F(CharacterFileTest, NameFormStepsEverySixNamesAndWrapsAfter99)
+{
+    QByteArray text = "[Info]\n1=0\n[List]\n";
+    const int names = 6 * 101 + 5;
+    for (int k = 0; k < names; ++k)
+        text += QByteArray::number(k) + "=Name" + QByteArray::number(k) + "\n";
+    folder.writeData(QStringLiteral("held.fcd"), text);
+    std::vector<int> positions;
+    EXPECT_EQ(read(QStringLiteral("held.fcd"), &positions).data.skills.size(), names);
+    std::vector<int> expected;
+    for (int p = 1; p <= 99; ++p)
+        expected.push_back(p);
+    expected.push_back(0);
+    expected.push_back(1);
+    EXPECT_EQ(positions, expected);
+}
+
+TEST_F(CharacterFileTest, WritingReportsEachSkill)
+{
+    std::vector<int> positions;
+    bvt::writeCharacterFile(file(), sample(), [&positions](int p) { positions.push_back(p); });
+    EXPECT_EQ(positions, (std::vector<int>{33, 67, 100}));
+}
+
+} // namespace

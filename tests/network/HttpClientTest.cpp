@@ -1,0 +1,228 @@
+#include "ServiceFixture.h"
+
+#include "network/core/HttpClient.h"
+#include "network/core/ServicePaths.h"
+
+#include <QBuffer>
+#include <QTcpServer>
+
+using namespace bvt;
+using bvt::tool::ServerFault;
+using bvt::test::patternBytes;
+using bvt::test::ServiceFixture;
+
+namespace {
+
+class HttpClientTest : public ServiceFixture {
+protected:
+    // GET into a fresh buffer; the body lands in *body.
+    bool fetch(HttpClient &client, const QString &url, QByteArray *body = nullptr, QString *error = nullptr)
+    {
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        const bool ok = client.get(url, &sink, error);
+        if (body)
+            *body = sink.data();
+        return ok;
+    }
+};
+
+TEST_F(HttpClientTest, SendsTheFixedHeadersAndWritesTheBody)
+{
+    serve(QStringLiteral("bvt/updates/version.php"), "[Info]\r\nFullVersion=3\r\n");
+    HttpClient client;
+    QByteArray body;
+    QString error;
+    ASSERT_TRUE(fetch(client, toolsUrl() + QStringLiteral("updates/version.php"), &body, &error)) << error.toStdString();
+    EXPECT_EQ(body, QByteArray("[Info]\r\nFullVersion=3\r\n"));
+
+    ASSERT_EQ(server->requests().size(), 1);
+    const auto request = server->requests().first();
+    EXPECT_EQ(request.method, QByteArray("GET"));
+    EXPECT_EQ(request.header("User-Agent"), QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
+    EXPECT_EQ(request.header("Accept"), QByteArray("text/html, */*"));
+    EXPECT_EQ(request.header("Content-Type"), QByteArray("text/html"));
+    EXPECT_TRUE(request.header("Authorization").isEmpty());
+}
+
+TEST_F(HttpClientTest, SendsCookiesBackOnlyFromTheSameClient)
+{
+    serve(QStringLiteral("bvt/a.php"), "a");
+    HttpClient first;
+    HttpClient second;
+    ASSERT_TRUE(fetch(first, toolsUrl() + QStringLiteral("a.php")));
+    ASSERT_TRUE(fetch(first, toolsUrl() + QStringLiteral("a.php")));
+    ASSERT_TRUE(fetch(second, toolsUrl() + QStringLiteral("a.php")));
+
+    const auto requests = server->requests();
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_TRUE(requests[0].header("Cookie").isEmpty());
+    EXPECT_EQ(requests[1].header("Cookie"), QByteArray("bvtsession=s1"));
+    EXPECT_TRUE(requests[2].header("Cookie").isEmpty());
+}
+
+TEST_F(HttpClientTest, PercentEncodesTheQuery)
+{
+    serve(QStringLiteral("bvt/updates/version.php"), "ok");
+    struct Case {
+        QString servicePath;
+        QByteArray seen;
+    };
+    const Case cases[] = {
+        {versionCheckPath(7, "1-2--3"), "/bvt/updates/version.php?v=7&u=1-2--3"},
+        {versionCheckPath(-1, "a&b=c d+#"), "/bvt/updates/version.php?v=-1&u=a%26b%3Dc%20d%2B%23"},
+        {QString::fromUtf8("updates/version.php?v=1&u=gro\xC3\x9F M\xC3\xB6nch"),
+         "/bvt/updates/version.php?v=1&u=gro%C3%9F%20M%C3%B6nch"},
+    };
+    HttpClient client;
+    for (const Case &c : cases) {
+        server->clearRequests();
+        QByteArray body;
+        EXPECT_TRUE(fetch(client, toolsUrl() + c.servicePath, &body)) << c.servicePath.toStdString();
+        EXPECT_EQ(body, QByteArray("ok"));
+        ASSERT_EQ(server->requests().size(), 1);
+        EXPECT_EQ(server->requests().first().target, c.seen);
+    }
+}
+
+TEST_F(HttpClientTest, AnAnswerThatIsNotASuccessFailsAndWritesNothing)
+{
+    serve(QStringLiteral("bvt/elsewhere.php"), "moved here");
+    serve(QStringLiteral("bvt/broken.php"), "never sent");
+    server->setFault("/bvt/broken.php", ServerFault::answering(500));
+    server->setFault("/bvt/moved.php", ServerFault::answering(302, (toolsUrl() + QStringLiteral("elsewhere.php")).toUtf8()));
+    server->setFault("/bvt/gone.php", ServerFault::answering(301, "/bvt/elsewhere.php"));
+
+    HttpClient client;
+    for (const char *path : {"missing.php", "broken.php", "moved.php", "gone.php"}) {
+        QByteArray body;
+        QString error;
+        EXPECT_FALSE(fetch(client, toolsUrl() + QLatin1String(path), &body, &error)) << path;
+        EXPECT_TRUE(body.isEmpty()) << path;
+        EXPECT_FALSE(error.isEmpty()) << path;
+    }
+    EXPECT_FALSE(targetsSeen().contains("/bvt/elsewhere.php"));
+}
+
+TEST_F(HttpClientTest, AFailedWriteEndsTheTransfer)
+{
+    serve(QStringLiteral("bvt/a.php"), "a");
+    // A sink that refuses every write, as a full disk does.
+    class FullDisk : public QIODevice {
+    protected:
+        qint64 readData(char *, qint64) override { return -1; }
+        qint64 writeData(const char *, qint64) override { return -1; }
+    } sink;
+    sink.open(QIODevice::WriteOnly);
+    HttpClient client;
+    QString error;
+    EXPECT_FALSE(client.get(toolsUrl() + QStringLiteral("a.php"), &sink, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(HttpClientTest, FailsWhenNobodyListens)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    HttpClient client;
+    EXPECT_FALSE(fetch(client, QStringLiteral("http://127.0.0.1:%1/bvt/x.php").arg(port)));
+}
+
+TEST_F(HttpClientTest, ReadTimeoutEndsARequestThatIsNeverAnswered)
+{
+    QTcpServer silent; // accepts connections, never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    HttpClient client;
+    client.setReadTimeout(300);
+    EXPECT_FALSE(fetch(client, QStringLiteral("http://127.0.0.1:%1/bvt/x.php").arg(silent.serverPort())));
+}
+
+TEST_F(HttpClientTest, ReadTimeoutEndsATransferThatFallsSilent)
+{
+    serve(QStringLiteral("bvt/slow.php"), patternBytes(1000));
+    struct Case {
+        QByteArray path;
+        ServerFault fault;
+        qsizetype arrived;
+    };
+    const Case cases[] = {
+        {"/bvt/slow.php", ServerFault::bodyAfter(60000), 0},
+        {"/bvt/slow.php", ServerFault::stallingAfter(400), 400},
+    };
+    HttpClient client;
+    client.setReadTimeout(300);
+    for (const Case &c : cases) {
+        server->setFault(c.path, c.fault);
+        QByteArray body;
+        EXPECT_FALSE(fetch(client, toolsUrl() + QStringLiteral("slow.php"), &body));
+        EXPECT_EQ(body, patternBytes(1000).left(c.arrived));
+    }
+}
+
+TEST_F(HttpClientTest, ReadTimeoutLimitsTheSilenceNotTheWholeTransfer)
+{
+    // Ten pieces 150 ms apart take far longer than the time-out, but no pause reaches it.
+    serve(QStringLiteral("bvt/steady.php"), patternBytes(1000));
+    server->setFault("/bvt/steady.php", ServerFault::inPieces(100, 150));
+    HttpClient client;
+    client.setReadTimeout(600);
+    QByteArray body;
+    QString error;
+    EXPECT_TRUE(fetch(client, toolsUrl() + QStringLiteral("steady.php"), &body, &error)) << error.toStdString();
+    EXPECT_EQ(body, patternBytes(1000));
+}
+
+TEST_F(HttpClientTest, ReportsTheAnnouncedSizeAndTheRunningCount)
+{
+    const QByteArray file = patternBytes(200000);
+    serve(QStringLiteral("bvt/big.bin"), file);
+    server->setFault("/bvt/big.bin", ServerFault::inPieces(50000, 20));
+    HttpClient client;
+    QList<qint64> begins;
+    QList<qint64> counts;
+    QObject::connect(&client, &HttpClient::workBegin, [&](qint64 size) { begins << size; });
+    QObject::connect(&client, &HttpClient::work, [&](qint64 received) { counts << received; });
+
+    ASSERT_TRUE(fetch(client, toolsUrl() + QStringLiteral("big.bin")));
+    EXPECT_EQ(begins, QList<qint64>{200000});
+    ASSERT_FALSE(counts.isEmpty());
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()) &&
+                std::adjacent_find(counts.begin(), counts.end()) == counts.end());
+    EXPECT_GT(counts.first(), 0);
+    EXPECT_EQ(counts.last(), 200000);
+
+    // The next transfer counts from zero again.
+    counts.clear();
+    ASSERT_TRUE(fetch(client, toolsUrl() + QStringLiteral("big.bin")));
+    EXPECT_LE(counts.first(), 50000);
+}
+
+TEST_F(HttpClientTest, AnAnswerWithoutSizeReportsZeroAndEndsWhenTheServerCloses)
+{
+    serve(QStringLiteral("bvt/nolength.php"), patternBytes(5000));
+    server->setFault("/bvt/nolength.php", ServerFault::withoutLength());
+    HttpClient client;
+    QList<qint64> begins;
+    qint64 last = -1;
+    QObject::connect(&client, &HttpClient::workBegin, [&](qint64 size) { begins << size; });
+    QObject::connect(&client, &HttpClient::work, [&](qint64 received) { last = received; });
+    QByteArray body;
+    ASSERT_TRUE(fetch(client, toolsUrl() + QStringLiteral("nolength.php"), &body));
+    EXPECT_EQ(body, patternBytes(5000));
+    EXPECT_EQ(begins, QList<qint64>{0});
+    EXPECT_EQ(last, 5000);
+}
+
+TEST_F(HttpClientTest, ErrorAnswersReportNoProgress)
+{
+    HttpClient client;
+    int reports = 0;
+    QObject::connect(&client, &HttpClient::workBegin, [&](qint64) { ++reports; });
+    QObject::connect(&client, &HttpClient::work, [&](qint64) { ++reports; });
+    EXPECT_FALSE(fetch(client, toolsUrl() + QStringLiteral("missing.php")));
+    EXPECT_EQ(reports, 0);
+}
+
+} // namespace

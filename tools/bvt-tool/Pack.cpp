@@ -1,0 +1,583 @@
+#include "Pack.h"
+
+#include "DemoArt.h"
+#include "Signing.h"
+#include "SkillPages.h"
+
+#include "platform/core/FileError.h"
+#include "platform/core/TextCodec.h"
+#include "presentation/core/Design.h"
+#include "startup/core/Folders.h"
+#include "startup/core/IniFile.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QUrl>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace bvt::tool {
+
+namespace {
+
+using art::DesignPicture;
+using art::Palette;
+using art::State;
+
+QByteArray md5Hex(const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex(); }
+
+QByteArray readSource(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        throw FileError(path, QStringLiteral("no such file"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(path, file.errorString());
+    return file.readAll();
+}
+
+IniModel loadPlain(const QString &path)
+{
+    IniModel model;
+    model.loadPlainText(readSource(path));
+    return model;
+}
+
+bool isPlainFileName(QByteArrayView name)
+{
+    return isSafeRelativePath(name) && !name.contains('/') && !name.contains('\\');
+}
+
+// The output tree: every file is written whole, its folders made as needed. Files may be staged
+// in memory first and written by flush(), so that they are complete before the output is touched.
+class Tree {
+public:
+    explicit Tree(const QString &root) : m_root(root) {}
+
+    // Writes the file and returns the MD5 of its bytes (lower-case hex).
+    QByteArray write(const QString &relative, const QByteArray &bytes) const
+    {
+        const QString path = QDir(m_root).filePath(relative);
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+            throw FileError(path, QStringLiteral("cannot create its folder"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            throw FileError(path, file.errorString());
+        return md5Hex(bytes);
+    }
+
+    // Keeps the file for flush() and returns the MD5 of its bytes.
+    QByteArray stage(const QString &relative, const QByteArray &bytes)
+    {
+        m_staged.emplace_back(relative, bytes);
+        return md5Hex(bytes);
+    }
+
+    void flush()
+    {
+        for (const auto &[relative, bytes] : m_staged)
+            write(relative, bytes);
+        m_staged.clear();
+    }
+
+private:
+    QString m_root;
+    std::vector<std::pair<QString, QByteArray>> m_staged;
+};
+
+// OUT is made when missing; an existing OUT may hold nothing but an earlier tree, which is removed.
+void prepareOutput(const QString &out)
+{
+    QDir dir(out);
+    if (!dir.exists()) {
+        if (!QDir().mkpath(out))
+            throw FileError(out, QStringLiteral("cannot create the folder"));
+        return;
+    }
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QString &entry : entries)
+        if (entry != QLatin1String("bvt") && entry != QLatin1String("skilldb"))
+            throw SystemError(QStringLiteral("%1 holds %2, which is not part of a service tree; choose an empty folder").arg(out, entry));
+    for (const char *name : {"bvt", "skilldb"}) {
+        QDir old(dir.filePath(QLatin1String(name)));
+        if (old.exists() && !old.removeRecursively())
+            throw FileError(old.path(), QStringLiteral("cannot remove the earlier tree"));
+    }
+}
+
+// --- designs ---------------------------------------------------------------------------------
+
+QString registerFont(const QString &path)
+{
+    static std::map<QString, QString> families;
+    const auto known = families.find(path);
+    if (known != families.end())
+        return known->second;
+    const int id = QFontDatabase::addApplicationFont(path);
+    const QStringList names = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+    if (names.isEmpty())
+        throw SystemError(QStringLiteral("%1 is not a usable font file").arg(path));
+    families[path] = names.first();
+    return names.first();
+}
+
+QString findFont(const QString &designFolder, const QByteArray &file)
+{
+    if (!isPlainFileName(file))
+        throw SystemError(QStringLiteral("%1/style.ini: the font file \"%2\" must be a plain file name").arg(designFolder, fromAnsi(file)));
+    for (const QString &folder : {designFolder, QString::fromLatin1(kSystemFontFolder)}) {
+        const QString path = folder + QLatin1Char('/') + fromAnsi(file);
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    throw SystemError(QStringLiteral("the font file %1 named in %2/style.ini is neither there nor in %3 (package fonts-dejavu-core)")
+                          .arg(fromAnsi(file), designFolder, QString::fromLatin1(kSystemFontFolder)));
+}
+
+QColor styleColour(const IniModel &style, const char *key, int32_t fallback)
+{
+    const int32_t v = style.readInteger("Font", key, fallback);
+    return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
+}
+
+QColor paletteColour(const IniModel &palette, const char *key, const QString &file)
+{
+    const QColor c = QColor::fromString(QLatin1String(palette.readString("Farben", key, "")));
+    if (!c.isValid())
+        throw SystemError(QStringLiteral("%1: [Farben] %2 is not a colour (#rrggbb)").arg(file, QLatin1String(key)));
+    return c;
+}
+
+struct DesignSource {
+    QString name; // folder name of a custom design; empty for the standard design
+    QByteArray style;
+    QByteArray fontFile;
+    QByteArray font;
+    Palette palette;
+};
+
+// A design folder of the sources: style.ini (shipped), palette.ini (drawing colours, not shipped)
+// and the font that style.ini names.
+DesignSource readDesign(const QString &folder, const QString &name)
+{
+    DesignSource d;
+    d.name = name;
+    d.style = readSource(folder + QStringLiteral("/style.ini"));
+    IniModel style;
+    style.loadPlainText(d.style);
+    const QString paletteFile = folder + QStringLiteral("/palette.ini");
+    const IniModel colours = loadPlain(paletteFile);
+    d.fontFile = style.readString("Font", "File", "HEMIHEAD.TTF");
+    const QString fontPath = findFont(folder, d.fontFile);
+    d.font = readSource(fontPath);
+
+    Palette &p = d.palette;
+    p.gradientTop = paletteColour(colours, "Verlauf1", paletteFile);
+    p.gradientBottom = paletteColour(colours, "Verlauf2", paletteFile);
+    p.frame = paletteColour(colours, "Rahmen", paletteFile);
+    p.title = paletteColour(colours, "Titel", paletteFile);
+    p.button1 = paletteColour(colours, "Knopf1", paletteFile);
+    p.button2 = paletteColour(colours, "Knopf2", paletteFile);
+    p.hover1 = paletteColour(colours, "KnopfHell1", paletteFile);
+    p.hover2 = paletteColour(colours, "KnopfHell2", paletteFile);
+    p.buttonText = paletteColour(colours, "KnopfText", paletteFile);
+    p.off1 = paletteColour(colours, "Aus1", paletteFile);
+    p.off2 = paletteColour(colours, "Aus2", paletteFile);
+    p.offText = paletteColour(colours, "AusText", paletteFile);
+    p.panel = styleColour(style, "Background", 0x555555);
+    p.text = styleColour(style, "Color", 0xFFFFFF);
+    p.family = registerFont(fontPath);
+    return d;
+}
+
+std::vector<DesignSource> readCustomDesigns(const QString &source)
+{
+    std::vector<DesignSource> designs;
+    const QDir custom(source + QStringLiteral("/custom"));
+    for (const QString &name : custom.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (name != name.toLower() || !isPlainFileName(toAnsi(name)))
+            throw SystemError(QStringLiteral("custom design folder \"%1\": the name must be a plain lower-case name").arg(name));
+        designs.push_back(readDesign(custom.filePath(name), name));
+    }
+    return designs;
+}
+
+// File name -> every use of it: the picture map may name one file for several controls.
+using PictureSet = std::map<QByteArray, std::vector<DesignPicture>>;
+
+void addPicture(PictureSet &set, const QByteArray &file, const DesignPicture &picture)
+{
+    // The updater makes no sub-folders in the standard design folder, so design files stay flat.
+    if (!isPlainFileName(file))
+        throw SystemError(QStringLiteral("picture \"%1\" must be a plain file name in the design folder").arg(fromAnsi(file)));
+    set[file].push_back(picture);
+}
+
+PictureSet designPictures(const IniModel &map)
+{
+    PictureSet set;
+    for (int s = 0; s < map.sectionCount(); ++s) {
+        const QByteArray window = map.sectionName(s);
+        if (equalsIgnoreCase(window, "Backgrounds"))
+            continue;
+        for (const QByteArray &key : map.keys(window)) {
+            const QByteArray file = map.readString(window, key, "");
+            if (file.isEmpty())
+                continue;
+            DesignPicture picture;
+            picture.window = window;
+            if (art::knowsControl(window, key)) {
+                picture.control = key;
+            } else if (key.endsWith("On") && art::knowsControl(window, key.chopped(2))) {
+                picture.control = key.chopped(2);
+                picture.state = State::Hover;
+            } else {
+                throw SystemError(QStringLiteral("backgrounds.txt: no drawing for %1 in section %2")
+                                      .arg(QString::fromLatin1(key), QString::fromLatin1(window)));
+            }
+            addPicture(set, file, picture);
+        }
+    }
+    // The pictures that the windows name directly.
+    addPicture(set, "form_updates_yes.jpg", {"Updates", "ImBackground", State::Normal, "yes", 0});
+    addPicture(set, "form_updates_no.jpg", {"Updates", "ImBackground", State::Normal, "no", 0});
+    addPicture(set, "button_update2.jpg", {"Updates", "BtUpdate", State::Normal, {}, 0});
+    addPicture(set, "button_update2_off.jpg", {"Updates", "BtUpdate", State::Off, {}, 0});
+    addPicture(set, "button_abort_off.jpg", {"Updates", "BtAbort", State::Off, {}, 0});
+    addPicture(set, "button_update_off.jpg", {"Main", "BtUpdate", State::Off, {}, 0});
+    const char *const costIcons[] = {"skills_info_upkeep.jpg", "skills_info_energy.jpg", "skills_info_activation.jpg",
+                                     "skills_info_recharge.jpg", "skills_info_adrenaline.jpg"};
+    for (int i = 0; i < 5; ++i)
+        addPicture(set, costIcons[i], {{}, {}, State::Normal, {}, 9 + i});
+    return set;
+}
+
+struct ListEntry {
+    QByteArray name;
+    QByteArray md5;
+    bool operator<(const ListEntry &other) const { return name < other.name; }
+};
+
+struct DesignFiles {
+    std::vector<ListEntry> files; // pictures and style.ini
+    ListEntry font;
+};
+
+// Draws every picture of the set in the design's colours into folder (a path in the tree ending
+// in "/"); the list names carry prefix.
+DesignFiles stageDesign(Tree &tree, const DesignSource &design, const PictureSet &pictures, const QString &folder,
+                        const QByteArray &prefix)
+{
+    DesignFiles out;
+    for (const auto &[file, uses] : pictures) {
+        const QImage image = art::draw(uses.front(), design.palette);
+        for (size_t i = 1; i < uses.size(); ++i)
+            if (art::draw(uses[i], design.palette) != image)
+                throw SystemError(QStringLiteral("\"%1\" is named for %2/%3 and %4/%5, which look different")
+                                      .arg(fromAnsi(file), QString::fromLatin1(uses.front().window),
+                                           QString::fromLatin1(uses.front().control), QString::fromLatin1(uses[i].window),
+                                           QString::fromLatin1(uses[i].control)));
+        out.files.push_back({prefix + file, tree.stage(folder + fromAnsi(file), art::jpegBytes(image))});
+    }
+    out.files.push_back({prefix + "style.ini", tree.stage(folder + QStringLiteral("style.ini"), design.style)});
+    out.font = {prefix + design.fontFile, tree.stage(folder + fromAnsi(design.fontFile), design.font)};
+    return out;
+}
+
+void writeGraphicSection(IniModel &list, const char *section, std::vector<ListEntry> entries)
+{
+    std::sort(entries.begin(), entries.end());
+    list.writeInteger(section, "Info", int32_t(entries.size()) - 1);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const QByteArray index = QByteArray::number(qulonglong(i));
+        list.writeString(section, index, entries[i].name);
+        list.writeString(section, index + "H", entries[i].md5);
+    }
+}
+
+// --- skills ----------------------------------------------------------------------------------
+
+std::vector<QByteArray> classNames(const IniModel &classes)
+{
+    std::vector<QByteArray> names;
+    const int last = classes.readInteger("Info", "0", 0);
+    for (int j = 0; j <= last; ++j)
+        names.push_back(classes.readString("Klassen", QByteArray::number(j), "None"));
+    return names;
+}
+
+int classIndex(const std::vector<QByteArray> &classes, QByteArrayView name)
+{
+    for (size_t i = 0; i < classes.size(); ++i)
+        if (equalsIgnoreCase(classes[i], name))
+            return int(i);
+    return int(classes.size());
+}
+
+struct SkillRow {
+    QByteArray section;
+    std::array<QByteArray, 14> cells;
+    int number = 0;
+};
+
+// The rows of the skill list, checked: every row present, skill numbers unique integers, picture
+// names inside their folder.
+std::vector<SkillRow> readSkillRows(const IniModel &skills)
+{
+    std::vector<SkillRow> rows;
+    std::set<int> numbers;
+    const int last = skills.readInteger("Info", "0", 0);
+    for (int r = 0; r <= last; ++r) {
+        SkillRow row;
+        row.section = QByteArray::number(r);
+        if (!skills.sectionExists(row.section))
+            throw SystemError(QStringLiteral("skills.txt: row %1 is missing").arg(r));
+        for (int c = 0; c < 14; ++c)
+            row.cells[size_t(c)] = skills.readString(row.section, QByteArray::number(c), c == 7 ? "" : "None");
+        bool numeric = false;
+        row.number = row.cells[5].toInt(&numeric);
+        if (!numeric)
+            throw SystemError(QStringLiteral("skills.txt row %1: the skill number \"%2\" is not a number").arg(r).arg(fromAnsi(row.cells[5])));
+        if (!numbers.insert(row.number).second)
+            throw SystemError(QStringLiteral("skills.txt row %1: the skill number %2 is used twice").arg(r).arg(row.number));
+        if (!row.cells[7].isEmpty() && !isSafeRelativePath(row.cells[7]))
+            throw SystemError(QStringLiteral("skills.txt row %1: the picture name \"%2\" leaves its folder").arg(r).arg(fromAnsi(row.cells[7])));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+SkillPage skillPage(const SkillRow &row)
+{
+    static const char *const costLabels[] = {"Unterhalt", "Energie", "Aktivierung", "Wiederaufladen", "Adrenalin"};
+    SkillPage page;
+    page.number = row.number;
+    page.name = fromAnsi(row.cells[0]);
+    page.className = fromAnsi(row.cells[1]);
+    page.type = fromAnsi(row.cells[2]);
+    page.attribute = fromAnsi(row.cells[3]);
+    page.chapter = fromAnsi(row.cells[4]);
+    page.description = fromAnsi(row.cells[6]);
+    page.picture = fromAnsi(row.cells[7]);
+    for (int c = 9; c <= 13; ++c)
+        if (row.cells[size_t(c)] != "0")
+            page.costs.emplace_back(QString::fromUtf8(costLabels[c - 9]), fromAnsi(row.cells[size_t(c)]));
+    return page;
+}
+
+// Draws the skill pictures into the skill-database site, writes their MD5 into column 8 of the
+// skill list, and writes one page per skill and the index.
+void writeSkills(const Tree &tree, const std::vector<SkillRow> &rows, IniModel &skills, const std::vector<QByteArray> &classes,
+                 const QString &family)
+{
+    std::map<QByteArray, QByteArray> drawn; // picture name -> MD5
+    std::vector<SkillPage> pages;
+    for (const SkillRow &row : rows) {
+        const QByteArray &picture = row.cells[7];
+        QByteArray md5;
+        if (!picture.isEmpty()) {
+            const auto known = drawn.find(picture);
+            if (known != drawn.end()) {
+                md5 = known->second;
+            } else {
+                art::SkillArt skill;
+                skill.name = fromAnsi(row.cells[0]);
+                skill.classIndex = classIndex(classes, row.cells[1]);
+                skill.classCount = int(classes.size()) + 1;
+                skill.elite = row.cells[2] == "Elite-Fertigkeit";
+                skill.number = row.number;
+                md5 = tree.write(QStringLiteral("skilldb/images/skills/") + fromAnsi(picture),
+                                 art::jpegBytes(art::drawSkillPicture(skill, family)));
+                drawn.emplace(picture, md5);
+            }
+        }
+        skills.writeString(row.section, "8", md5);
+        pages.push_back(skillPage(row));
+        tree.write(QStringLiteral("skilldb/") + skillPageName(row.number), skillPageHtml(pages.back()));
+    }
+    tree.write(QStringLiteral("skilldb/index.html"), skillIndexHtml(pages));
+}
+
+// --- program files and version ---------------------------------------------------------------
+
+struct ProgramFiles {
+    QByteArray bvt, update, secretKey;
+};
+
+ProgramFiles readProgramFiles(const PackOptions &options)
+{
+    ProgramFiles files;
+    if (options.programFiles.isEmpty())
+        return files;
+    if (options.keyDir.isEmpty())
+        throw SystemError(QStringLiteral("program files are published only signed: a key folder is needed"));
+    files.bvt = readSource(options.programFiles + QStringLiteral("/BVT.exe"));
+    files.update = readSource(options.programFiles + QStringLiteral("/update.exe"));
+    QString error;
+    if (!loadSecretKey(options.keyDir, &files.secretKey, &error))
+        throw SystemError(error);
+    return files;
+}
+
+void publishSigned(const Tree &tree, const QString &relative, const QByteArray &bytes, const QByteArray &secretKey)
+{
+    const QByteArray signature = signDetached(bytes, secretKey);
+    if (signature.isEmpty())
+        throw SystemError(QStringLiteral("cannot sign %1").arg(relative));
+    tree.write(relative, bytes);
+    tree.write(relative + QStringLiteral(".sig"), signature);
+}
+
+QByteArray serviceBase(const QString &given, const QString &fallback, const char *what)
+{
+    QString url = given.isEmpty() ? fallback : given;
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.isRelative() || parsed.host().isEmpty())
+        throw SystemError(QStringLiteral("the %1 \"%2\" is not an absolute address").arg(QLatin1String(what), url));
+    if (!url.endsWith(QLatin1Char('/')))
+        url += QLatin1Char('/');
+    return toAnsi(url);
+}
+
+// The version answer: info.txt with the addresses put in and the checksums of the program files.
+IniModel versionAnswer(IniModel info, const PackOptions &options, const ProgramFiles &programs)
+{
+    const QByteArray tools = serviceBase(options.toolsUrl, GetToolsUrl(), "tool service address");
+    const QByteArray skillDb = serviceBase(options.skillDbUrl, GetSkillDbUrl(), "skill-database address");
+    for (const QByteArray &key : info.keys("Info")) {
+        QByteArray value = info.readString("Info", key, "");
+        value.replace(kToolsUrlMarker, tools).replace(kSkillDbUrlMarker, skillDb);
+        info.writeString("Info", key, value);
+    }
+    info.writeString("Info", "FullHash", programs.bvt.isEmpty() ? QByteArray() : md5Hex(programs.bvt));
+    info.writeString("Info", "UpdateHash", programs.update.isEmpty() ? QByteArray() : md5Hex(programs.update));
+    return info;
+}
+
+} // namespace
+
+PackResult packServiceTree(const PackOptions &options)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        throw SystemError(QStringLiteral("drawing the pictures needs a QGuiApplication"));
+    const QString src = options.source;
+    if (!QFileInfo(src).isDir())
+        throw FileError(src, QStringLiteral("no such folder"));
+
+    // Every source is read before the output is touched, so a bad source leaves an old tree alone.
+    IniModel skills = loadPlain(src + QStringLiteral("/skills.txt"));
+    const IniModel classes = loadPlain(src + QStringLiteral("/classes.txt"));
+    const IniModel attributes = loadPlain(src + QStringLiteral("/attributes.txt"));
+    const IniModel chapters = loadPlain(src + QStringLiteral("/chapters.txt"));
+    const IniModel languages = loadPlain(src + QStringLiteral("/languages.txt"));
+    const IniModel map = loadPlain(src + QStringLiteral("/backgrounds.txt"));
+    const ProgramFiles programs = readProgramFiles(options);
+    const IniModel version = versionAnswer(loadPlain(src + QStringLiteral("/info.txt")), options, programs);
+    const DesignSource standard = readDesign(src + QStringLiteral("/design"), {});
+    const std::vector<DesignSource> customs = readCustomDesigns(src);
+    const PictureSet pictures = designPictures(map);
+    std::vector<std::pair<QString, QByteArray>> pages; // the service's own web pages
+    for (const QString &page : QDir(src).entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name))
+        pages.emplace_back(page, readSource(src + QLatin1Char('/') + page));
+    const std::vector<SkillRow> rows = readSkillRows(skills);
+
+    // The designs are drawn in memory: a picture map that names one file for two different
+    // pictures fails here, before the output is touched.
+    Tree tree(options.out);
+    const DesignFiles design = stageDesign(tree, standard, pictures, QStringLiteral("bvt/design/"), {});
+    std::vector<ListEntry> custom;
+    for (const DesignSource &d : customs) {
+        const QByteArray prefix = toAnsi(d.name) + '/';
+        const QString folder = QStringLiteral("bvt/custom/%1/").arg(d.name);
+        DesignFiles files = stageDesign(tree, d, pictures, folder, prefix);
+        custom.insert(custom.end(), files.files.begin(), files.files.end());
+        custom.push_back(files.font);
+        // A preview in a sub-folder of the design.
+        const QByteArray preview = "vorschau/hauptfenster.jpg";
+        custom.push_back({prefix + preview, tree.stage(folder + fromAnsi(preview),
+                                                       art::jpegBytes(art::drawWindowPreview("Main", d.palette, 200)))});
+    }
+    IniModel graphics;
+    writeGraphicSection(graphics, "Design", design.files);
+    writeGraphicSection(graphics, "Font", {design.font});
+    writeGraphicSection(graphics, "Custom", custom);
+
+    prepareOutput(options.out);
+    tree.flush();
+    writeSkills(tree, rows, skills, classNames(classes), standard.palette.family);
+
+    PackResult result;
+    result.skills = int(rows.size());
+    result.designFiles = int(design.files.size());
+    result.fontFiles = 1;
+    result.customFiles = int(custom.size());
+
+    const std::pair<const char *, const IniModel *> lists[] = {
+        {"skilllist.php", &skills},        {"professionlist.php", &classes}, {"attributelist.php", &attributes},
+        {"campaignlist.php", &chapters},   {"graphiclist.php", &graphics},   {"backgroundlist.php", &map},
+        {"languagelist.php", &languages},  {"version.php", &version}};
+    for (const auto &[name, model] : lists)
+        tree.write(QStringLiteral("bvt/updates/") + QLatin1String(name), scrambledBytes(*model));
+
+    if (!programs.bvt.isEmpty()) {
+        publishSigned(tree, QStringLiteral("bvt/programm/BVT.exe"), programs.bvt, programs.secretKey);
+        publishSigned(tree, QStringLiteral("bvt/programm/update.exe"), programs.update, programs.secretKey);
+        publishSigned(tree, QStringLiteral("bvt/updates/update.exe"), programs.update, programs.secretKey);
+    }
+    for (const auto &[page, bytes] : pages)
+        tree.write(QStringLiteral("bvt/") + page, bytes);
+    return result;
+}
+
+int pack(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    static const std::map<QString, QString PackOptions::*> valued = {
+        {QStringLiteral("--program-files"), &PackOptions::programFiles},
+        {QStringLiteral("--key"), &PackOptions::keyDir},
+        {QStringLiteral("--tools-url"), &PackOptions::toolsUrl},
+        {QStringLiteral("--skilldb-url"), &PackOptions::skillDbUrl},
+    };
+    PackOptions options;
+    QStringList positional;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        if (!arg.startsWith(QLatin1String("--"))) {
+            positional << arg;
+            continue;
+        }
+        const auto option = valued.find(arg);
+        if (option == valued.end()) {
+            err << "error: unknown option " << arg << "\n";
+            return 2;
+        }
+        if (i + 1 >= args.size() || args[i + 1].isEmpty()) {
+            err << "error: " << arg << " needs a value\n";
+            return 2;
+        }
+        options.*(option->second) = args[++i];
+    }
+    if (positional.size() != 2) {
+        err << "error: expected pack SRC OUT [--program-files DIR --key KEYDIR] [--tools-url URL] [--skilldb-url URL]\n";
+        return 2;
+    }
+    if (options.programFiles.isEmpty() != options.keyDir.isEmpty()) {
+        err << "error: --program-files and --key go together (program files are published signed)\n";
+        return 2;
+    }
+    options.source = positional[0];
+    options.out = positional[1];
+    const PackResult result = packServiceTree(options);
+    out << "packed " << result.skills << " skills, " << result.designFiles << " design files, " << result.fontFiles
+        << " font file, " << result.customFiles << " custom design files into " << options.out << "\n";
+    return 0;
+}
+
+} // namespace bvt::tool
