@@ -17,6 +17,9 @@
 #include <memory>
 #include <string>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 struct Fixture {
@@ -50,12 +53,6 @@ long statusKb(const char *field)
     return -1;
 }
 
-void resetPeak()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
-
 void BM_LoadCatalogue(benchmark::State &state)
 {
     Fixture &f = fixture(int(state.range(0)));
@@ -70,26 +67,37 @@ void BM_LoadCatalogue(benchmark::State &state)
     bvt::setApplicationFolderOverride({});
 }
 
-// Peak memory while loading, relative to the size of res/skills.txt.
+// Peak memory while loading, relative to the size of res/skills.txt: measured in a child process,
+// whose peak resident size starts at what it shares with the parent at the fork.
 void BM_LoadCataloguePeakMemory(benchmark::State &state)
 {
     Fixture &f = fixture(int(state.range(0)));
     bvt::setApplicationFolderOverride(f.scrambled.path());
     double ratio = 0;
     for (auto _ : state) {
-        bvt::catalogue().clear();
-        state.PauseTiming();
-        resetPeak();
-        const long before = statusKb("VmRSS");
-        state.ResumeTiming();
-        bvt::catalogue().LoadCatalogue();
-        state.PauseTiming();
-        const long peak = statusKb("VmHWM");
-        ratio = double(peak - before) * 1024.0 / double(f.skillsFileBytes);
-        state.ResumeTiming();
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) {
+            state.SkipWithError("pipe failed");
+            break;
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            close(pipeFds[0]);
+            const long before = statusKb("VmHWM");
+            bvt::catalogue().LoadCatalogue();
+            const long peak = statusKb("VmHWM");
+            const long grown = peak - before;
+            (void)!write(pipeFds[1], &grown, sizeof grown);
+            _exit(0);
+        }
+        close(pipeFds[1]);
+        long grown = -1;
+        (void)!read(pipeFds[0], &grown, sizeof grown);
+        close(pipeFds[0]);
+        waitpid(child, nullptr, 0);
+        ratio = double(grown) * 1024.0 / double(f.skillsFileBytes);
     }
     state.counters["peak_over_file"] = ratio;
-    bvt::catalogue().clear();
     bvt::setApplicationFolderOverride({});
 }
 

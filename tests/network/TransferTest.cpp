@@ -8,6 +8,7 @@
 #include "platform/core/OnlineCheck.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 using namespace bvt;
 using bvt::tool::ServerFault;
@@ -161,6 +162,8 @@ TEST_F(ProgramFileTest, AcceptsOnlyAValidSignature)
             EXPECT_EQ(DownloadFile(target(p.target), p.servicePath, 0, client), c.accepted);
             EXPECT_EQ(folder.readRaw(p.target), c.accepted ? program : QByteArray("old program"));
             EXPECT_FALSE(bufferExists());
+            // An accepted program file can be started.
+            EXPECT_EQ(QFileInfo(target(p.target)).isExecutable(), c.accepted);
         }
     }
 }

@@ -1,11 +1,15 @@
-// Test entry: a headless application object, then every test of the program.
-#include <QApplication>
+// Test entry: a headless application object with the program's error display, the seams in
+// recording mode (no box, dialog, browser or program start can block a test), then every test.
+#include "platform/gui/Application.h"
+#include "platform/gui/Seams.h"
+
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    bvt::Application app(argc, argv);
+    bvt::seams::setRecording(true);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -74,6 +74,9 @@ bool DownloadFile(const QString &target, const QString &servicePath, int base, H
         return false;
     }
     ReplaceFile(bufferPath, target, 1);
+    // A program file must be startable once it is in place.
+    if (isProgramFile(target) && QFileInfo::exists(target))
+        QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
     return true;
 }
 

@@ -1,0 +1,61 @@
+#include "mainwindow/core/MainStart.h"
+
+#include "platform/core/TextCodec.h"
+#include "startup/core/Folders.h"
+#include "startup/core/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace bvt {
+
+MainStartSettings readMainStartSettings()
+{
+    MainStartSettings s;
+    s.updateInfo = OpenDataIni(programPath(QStringLiteral("res/info.txt")))->ReadString("Info", "UpdateInfo", "");
+    const auto settings = openSettings();
+    s.viewed = settings->ReadString("Web", "Viewed", "none");
+    s.show = settings->ReadString("Web", "Show", "true");
+    s.skin = settings->ReadString("Settings", "Skin", "standard");
+    return s;
+}
+
+bool shouldOpenInfoPage(bool offline, const MainStartSettings &settings)
+{
+    return !offline && !settings.updateInfo.isEmpty() && settings.updateInfo != settings.viewed
+        && settings.show == "true";
+}
+
+void markInfoPageViewed(QByteArrayView updateInfo)
+{
+    const auto settings = openSettings();
+    settings->WriteString("Web", "Viewed", updateInfo);
+    settings->UpdateFile();
+}
+
+QStringList customSkinNames()
+{
+    const QDir folder(programPath(QStringLiteral("gfx/custom/")));
+    QStringList names;
+    for (const QString &entry : folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted))
+        names << entry.toLower();
+    return names;
+}
+
+void storeSkinName(const QString &name)
+{
+    const auto settings = openSettings();
+    settings->WriteString("Settings", "Skin", toAnsi(name.toLower()));
+    settings->UpdateFile();
+}
+
+void deleteMainTempFiles()
+{
+    for (const char *name : {"tmp/BVT.dat", "tmp/update.dat", "tmp/info.txt"}) {
+        const QString path = programPath(QString::fromLatin1(name));
+        if (QFile::exists(path))
+            QFile::remove(path);
+    }
+}
+
+} // namespace bvt

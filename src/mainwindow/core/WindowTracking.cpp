@@ -1,0 +1,63 @@
+#include "mainwindow/core/WindowTracking.h"
+
+namespace bvt {
+
+namespace {
+
+MainDecision proceed() { return {MainDecision::Action::Proceed, {}}; }
+MainDecision bringToFront() { return {MainDecision::Action::BringToFront, {}}; }
+MainDecision refuse(const char *key) { return {MainDecision::Action::Refuse, key}; }
+
+} // namespace
+
+int WindowTracking::openFileIndex(const QString &path) const
+{
+    for (int i = 0; i < OpenFiles.size(); ++i)
+        if (OpenFiles.at(i).compare(path, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void WindowTracking::removeOpenFile(const QString &path)
+{
+    const int index = openFileIndex(path);
+    if (index >= 0)
+        OpenFiles.removeAt(index);
+}
+
+MainDecision decideCreate(const WindowTracking &tracking, bool listsLoaded)
+{
+    if (tracking.UpdaterOpen)
+        return refuse("ErrorCloseUpdate");
+    return listsLoaded ? proceed() : refuse("ErrorLists");
+}
+
+MainDecision decideLoad(const WindowTracking &tracking, bool listsLoaded) { return decideCreate(tracking, listsLoaded); }
+
+MainDecision decideOpenFile(const WindowTracking &tracking, const QString &path)
+{
+    return tracking.isFileOpen(path) ? refuse("ErrorFileInUse") : proceed();
+}
+
+MainDecision decideList(const WindowTracking &tracking, bool listsLoaded)
+{
+    if (tracking.SkillsOpen)
+        return bringToFront();
+    return decideCreate(tracking, listsLoaded);
+}
+
+MainDecision decideUpdate(const WindowTracking &tracking)
+{
+    if (tracking.UpdaterOpen)
+        return bringToFront();
+    if (tracking.EditorCount > 0 || tracking.SkillsOpen)
+        return refuse("ErrorCloseWindows");
+    return proceed();
+}
+
+MainDecision decideClose(const WindowTracking &tracking)
+{
+    return tracking.EditorCount > 0 ? refuse("ErrorCloseChars") : proceed();
+}
+
+} // namespace bvt

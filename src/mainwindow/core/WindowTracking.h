@@ -1,0 +1,54 @@
+#pragma once
+// The main window's record of the other open windows, and the rules by which it refuses
+// what would collide with them. No window needed: the main window and the tests call these.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace bvt {
+
+class WindowTracking {
+public:
+    // Paths of the character files open in editors; read and changed directly by the windows.
+    QStringList OpenFiles;
+    // Open character editors and new-character dialogs.
+    int EditorCount = 0;
+    bool SkillsOpen = false;
+    bool UpdaterOpen = false;
+
+    // Editors and new-character dialogs call this with true when created, false when closed.
+    void CountEditor(bool opened) { EditorCount += opened ? 1 : -1; }
+    void SetSkillsOpen(bool open) { SkillsOpen = open; }
+    void SetUpdaterOpen(bool open) { UpdaterOpen = open; }
+
+    // Lookups in OpenFiles ignore letter case and take the first match.
+    int openFileIndex(const QString &path) const;
+    bool isFileOpen(const QString &path) const { return openFileIndex(path) >= 0; }
+    // Removes the first entry naming the path; nothing when none does.
+    void removeOpenFile(const QString &path);
+};
+
+// The main window's answer to a request.
+struct MainDecision {
+    enum class Action { Proceed, BringToFront, Refuse };
+    Action action = Action::Proceed;
+    // Refuse: the language key of the message to show.
+    QByteArray messageKey;
+
+    bool operator==(const MainDecision &) const = default;
+};
+
+// New character.
+MainDecision decideCreate(const WindowTracking &tracking, bool listsLoaded);
+// Open a character file: Proceed means show the open dialog.
+MainDecision decideLoad(const WindowTracking &tracking, bool listsLoaded);
+// The file chosen in the open dialog: Proceed means open it in a new editor.
+MainDecision decideOpenFile(const WindowTracking &tracking, const QString &path);
+// Skill list.
+MainDecision decideList(const WindowTracking &tracking, bool listsLoaded);
+// Updater.
+MainDecision decideUpdate(const WindowTracking &tracking);
+// Closing the main window (and with it the program).
+MainDecision decideClose(const WindowTracking &tracking);
+
+} // namespace bvt

@@ -1,0 +1,191 @@
+#include "mainwindow/gui/mMain.h"
+
+#include "mainwindow/core/MainStart.h"
+#include "mainwindow/gui/WindowOpener.h"
+#include "platform/core/TextCodec.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Desktop.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/FileDialogs.h"
+#include "platform/gui/PictureControl.h"
+#include "presentation/core/Design.h"
+#include "presentation/core/Language.h"
+#include "presentation/gui/Skin.h"
+#include "startup/core/Catalogue.h"
+#include "startup/core/Folders.h"
+#include "startup/core/RunState.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QTimer>
+
+namespace bvt {
+
+TMain *Main = nullptr;
+
+namespace {
+
+WindowOpener *g_opener = nullptr;
+
+// Stands in when no opener is registered: nothing opens.
+WindowOpener &opener()
+{
+    static WindowOpener nothing;
+    return g_opener ? *g_opener : nothing;
+}
+
+const QString kCharacterFilter = QStringLiteral("Charakter (*.fcd)|*.fcd");
+const QString kCharacterSuffix = QStringLiteral("fcd");
+
+} // namespace
+
+TMain::TMain(QWidget *parent)
+    : SkinnedWindow(QStringLiteral("Main"), QStringLiteral("Brevant - Hauptfenster"), QSize(400, 150),
+                    WindowMagnet::Glue::On, parent)
+{
+    createControls();
+    WindowMagnet::setMainWindow(this);
+    startSequence();
+    Main = this;
+}
+
+TMain::~TMain()
+{
+    if (Main == this)
+        Main = nullptr;
+}
+
+void TMain::setWindowOpener(WindowOpener *opener) { g_opener = opener; }
+
+WindowOpener *TMain::windowOpener() { return g_opener; }
+
+void TMain::createControls()
+{
+    ImBackground = background();
+    ImClose = addPicture(QStringLiteral("ImClose"), QRect(368, 8, 22, 22));
+    ImMinimize = addPicture(QStringLiteral("ImMinimize"), QRect(344, 8, 22, 22));
+    BtCreate = addPicture(QStringLiteral("BtCreate"), QRect(120, 40, 129, 23));
+    BtLoad = addPicture(QStringLiteral("BtLoad"), QRect(256, 40, 129, 23));
+    BtUpdate = addPicture(QStringLiteral("BtUpdate"), QRect(120, 72, 129, 23));
+    BtList = addPicture(QStringLiteral("BtList"), QRect(256, 72, 129, 23));
+    CbSkin = new QComboBox(this);
+    CbSkin->setObjectName(QStringLiteral("CbSkin"));
+    CbSkin->setEditable(true);
+    CbSkin->setGeometry(120, 104, 129, 21);
+    CbSkin->addItem(QStringLiteral("standard"));
+    BtSkin = addPicture(QStringLiteral("BtSkin"), QRect(256, 104, 129, 23));
+    TiBrowser = new QTimer(this);
+    TiBrowser->setObjectName(QStringLiteral("TiBrowser"));
+    TiBrowser->setSingleShot(true);
+
+    for (PictureControl *button : {ImClose, ImMinimize, BtCreate, BtLoad, BtUpdate, BtList, BtSkin})
+        wireHover(this, button);
+    connect(BtCreate, &PictureControl::clicked, this, &TMain::BtCreateClick);
+    connect(BtLoad, &PictureControl::clicked, this, &TMain::BtLoadClick);
+    connect(BtList, &PictureControl::clicked, this, &TMain::BtListClick);
+    connect(BtUpdate, &PictureControl::clicked, this, &TMain::BtUpdateClick);
+    connect(BtSkin, &PictureControl::clicked, this, &TMain::BtSkinClick);
+    connect(ImClose, &PictureControl::clicked, this, &TMain::ImCloseClick);
+    connect(ImMinimize, &PictureControl::clicked, this, &TMain::ImMinimizeClick);
+    connect(TiBrowser, &QTimer::timeout, this, &TMain::TiBrowserTimer);
+}
+
+void TMain::startSequence()
+{
+    WindowMagnet::placeWindow(this, QPoint(0, 0));
+    OpenFiles.clear();
+    dressControls(this, {ImBackground, ImClose, ImMinimize, BtCreate, BtLoad, BtUpdate, BtList, BtSkin});
+    processPendingEvents();
+
+    const MainStartSettings settings = readMainStartSettings();
+    CbSkin->setEditText(fromAnsi(settings.skin));
+    for (const QString &name : customSkinNames())
+        CbSkin->addItem(name);
+
+    if (shouldOpenInfoPage(IsOffline(), settings)) {
+        markInfoPageViewed(settings.updateInfo);
+        InfoPageAddress = settings.updateInfo;
+        TiBrowser->start(500);
+    }
+    if (IsOffline()) {
+        BtUpdate->setEnabled(false);
+        BtUpdate->loadPicture(GetDesignPath() + QStringLiteral("button_update_off.jpg"));
+    }
+}
+
+bool TMain::proceeds(const MainDecision &decision)
+{
+    switch (decision.action) {
+    case MainDecision::Action::Proceed:
+        return true;
+    case MainDecision::Action::BringToFront:
+        Desktop::bringProgramToFront();
+        return false;
+    case MainDecision::Action::Refuse:
+        Dialogs::message(fromAnsi(GetText(decision.messageKey)));
+        return false;
+    }
+    return false;
+}
+
+void TMain::BtCreateClick()
+{
+    if (proceeds(decideCreate(*this, ListsLoaded())))
+        opener().openNewCharacterDialog();
+}
+
+void TMain::BtLoadClick()
+{
+    if (!proceeds(decideLoad(*this, ListsLoaded())))
+        return;
+    const QString path = FileDialogs::openFile(this, kCharacterFilter, kCharacterSuffix);
+    if (path.isEmpty() || !proceeds(decideOpenFile(*this, path)))
+        return;
+    OpenFiles.append(path);
+    opener().openCharacter(path);
+}
+
+void TMain::BtListClick()
+{
+    if (proceeds(decideList(*this, ListsLoaded())))
+        opener().openSkillList();
+}
+
+void TMain::BtUpdateClick()
+{
+    if (proceeds(decideUpdate(*this)))
+        opener().openUpdater();
+}
+
+void TMain::BtSkinClick()
+{
+    storeSkinName(CbSkin->currentText());
+    Dialogs::information(QStringLiteral("Das Programm wird nun neugestartet."));
+    Desktop::startProgram(programPath(QStringLiteral("update.exe")));
+    Desktop::endProgram();
+}
+
+void TMain::ImCloseClick() { close(); }
+
+void TMain::ImMinimizeClick() { Desktop::minimizeProgram(); }
+
+void TMain::TiBrowserTimer()
+{
+    if (InfoPageAddress.isEmpty())
+        return;
+    TiBrowser->stop();
+    Desktop::openWebAddress(fromAnsi(InfoPageAddress));
+}
+
+void TMain::closeEvent(QCloseEvent *event)
+{
+    if (!proceeds(decideClose(*this))) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    deleteMainTempFiles();
+    Desktop::endProgram();
+}
+
+} // namespace bvt

@@ -1,0 +1,68 @@
+#pragma once
+// The main window: the hub that opens the other windows, keeps track of them (WindowTracking),
+// switches the design and, once per new update notice, opens the information page.
+#include "mainwindow/core/WindowTracking.h"
+#include "platform/gui/SkinnedWindow.h"
+
+#include <QByteArray>
+
+class QCloseEvent;
+class QComboBox;
+class QTimer;
+
+namespace bvt {
+
+class PictureControl;
+class WindowOpener;
+
+class TMain : public SkinnedWindow, public WindowTracking {
+    Q_OBJECT
+public:
+    // Runs the start sequence: places and dresses the window, reads the update notice and the
+    // settings, fills CbSkin and arms TiBrowser. Throws FileError when a design picture named by
+    // the picture map cannot be loaded. Makes itself the main window (Main, WindowMagnet).
+    explicit TMain(QWidget *parent = nullptr);
+    ~TMain() override;
+
+    // The opener of the other windows (not owned); without one, nothing opens.
+    static void setWindowOpener(WindowOpener *opener);
+    static WindowOpener *windowOpener();
+
+    // The address of the information page to open once; empty when none is due.
+    QByteArray InfoPageAddress;
+
+    PictureControl *ImBackground;
+    PictureControl *ImClose;
+    PictureControl *ImMinimize;
+    PictureControl *BtCreate;
+    PictureControl *BtLoad;
+    PictureControl *BtUpdate;
+    PictureControl *BtList;
+    QComboBox *CbSkin;
+    PictureControl *BtSkin;
+    QTimer *TiBrowser;
+
+    void BtCreateClick();
+    void BtLoadClick();
+    void BtListClick();
+    void BtUpdateClick();
+    void BtSkinClick();
+    void ImCloseClick();
+    void ImMinimizeClick();
+    void TiBrowserTimer();
+
+protected:
+    // The close query (refused while editors are open) and, when allowed, the program's end.
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createControls();
+    void startSequence();
+    // Shows the language text of a refusal; true when the decision lets the request proceed.
+    bool proceeds(const MainDecision &decision);
+};
+
+// The main window of the run; null before it is created and after it is gone.
+extern TMain *Main;
+
+} // namespace bvt

@@ -1,0 +1,97 @@
+#include "platform/gui/Dialogs.h"
+
+#include "platform/gui/Desktop.h"
+#include "platform/gui/Seams.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <deque>
+
+namespace bvt {
+
+namespace {
+
+QList<Dialogs::Box> &shownBoxes()
+{
+    static QList<Dialogs::Box> boxes;
+    return boxes;
+}
+
+std::deque<bool> &queuedAnswers()
+{
+    static std::deque<bool> answers;
+    return answers;
+}
+
+QString captionOf(Dialogs::Kind kind)
+{
+    switch (kind) {
+    case Dialogs::Kind::Message:
+        return Desktop::programTitle();
+    case Dialogs::Kind::Information:
+        return QStringLiteral("Information");
+    case Dialogs::Kind::Error:
+    case Dialogs::Kind::ErrorOkCancel:
+        break;
+    }
+    return QStringLiteral("Fehler");
+}
+
+QMessageBox::Icon iconOf(Dialogs::Kind kind)
+{
+    switch (kind) {
+    case Dialogs::Kind::Message:
+        return QMessageBox::NoIcon;
+    case Dialogs::Kind::Information:
+        return QMessageBox::Information;
+    case Dialogs::Kind::Error:
+    case Dialogs::Kind::ErrorOkCancel:
+        break;
+    }
+    return QMessageBox::Critical;
+}
+
+// Shows the box (or records it) and returns true for OK.
+bool showBox(Dialogs::Kind kind, const QString &text)
+{
+    if (seams::recording()) {
+        shownBoxes().append({kind, text});
+        if (kind != Dialogs::Kind::ErrorOkCancel || queuedAnswers().empty())
+            return true;
+        const bool ok = queuedAnswers().front();
+        queuedAnswers().pop_front();
+        return ok;
+    }
+    QMessageBox box(iconOf(kind), captionOf(kind), text, QMessageBox::NoButton, QApplication::activeWindow());
+    QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    if (kind == Dialogs::Kind::ErrorOkCancel)
+        box.setEscapeButton(box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole));
+    else
+        box.setEscapeButton(ok);
+    box.setDefaultButton(ok);
+    box.exec();
+    return box.clickedButton() == ok;
+}
+
+} // namespace
+
+void Dialogs::message(const QString &text) { showBox(Kind::Message, text); }
+
+void Dialogs::information(const QString &text) { showBox(Kind::Information, text); }
+
+void Dialogs::error(const QString &text) { showBox(Kind::Error, text); }
+
+bool Dialogs::errorOkCancel(const QString &text) { return showBox(Kind::ErrorOkCancel, text); }
+
+const QList<Dialogs::Box> &Dialogs::shown() { return shownBoxes(); }
+
+void Dialogs::queueAnswer(bool ok) { queuedAnswers().push_back(ok); }
+
+void Dialogs::clearRecords()
+{
+    shownBoxes().clear();
+    queuedAnswers().clear();
+}
+
+} // namespace bvt

@@ -1,0 +1,33 @@
+#pragma once
+// The message boxes of the system. Each call shows a modal box and waits for the answer;
+// in recording mode (Seams.h) it records the box and answers from a queue instead.
+#include <QList>
+#include <QString>
+
+namespace bvt {
+
+class Dialogs {
+public:
+    enum class Kind { Message, Information, Error, ErrorOkCancel };
+    struct Box {
+        Kind kind;
+        QString text;
+    };
+
+    // A plain box with an OK button (caption: the program title).
+    static void message(const QString &text);
+    // An information box with an OK button.
+    static void information(const QString &text);
+    // An error box with an OK button.
+    static void error(const QString &text);
+    // An error box with OK and Cancel; true when the user chose OK.
+    static bool errorOkCancel(const QString &text);
+
+    // Recording mode: the boxes shown, oldest first.
+    static const QList<Box> &shown();
+    // Recording mode: the next OK/Cancel box answers this (OK when nothing is queued).
+    static void queueAnswer(bool ok);
+    static void clearRecords();
+};
+
+} // namespace bvt

@@ -1,0 +1,36 @@
+#pragma once
+// The file dialogs of the system. In recording mode (Seams.h) no dialog opens: the next
+// queued file name is the answer (empty: the user cancelled) and the request is recorded.
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+namespace bvt {
+
+class FileDialogs {
+public:
+    enum class Kind { Open, Save };
+    struct Request {
+        Kind kind;
+        QString filter;
+        QString defaultSuffix;
+    };
+
+    // filter in the form "label|pattern[|label|pattern...]", e.g. "Charakter (*.fcd)|*.fcd";
+    // defaultSuffix without the dot ("fcd"), added when the typed name has none.
+    // Returns the chosen path, or the empty text when the user cancelled.
+    static QString openFile(QWidget *parent, const QString &filter, const QString &defaultSuffix);
+    // The save dialog does not ask before overwriting a file.
+    static QString saveFile(QWidget *parent, const QString &filter, const QString &defaultSuffix);
+
+    // The same filter in the form of Qt's dialogs ("label (pattern)" entries joined by ";;").
+    static QString qtFilter(const QString &filter);
+
+    // Recording mode: the answer of the next dialog, returned as queued (empty or nothing queued: cancel).
+    static void queueFileName(const QString &path);
+    static const QList<Request> &requests();
+    static void clearRecords();
+};
+
+} // namespace bvt

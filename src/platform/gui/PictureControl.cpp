@@ -1,0 +1,88 @@
+#include "platform/gui/PictureControl.h"
+
+#include "platform/core/FileError.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace bvt {
+
+PictureControl::PictureControl(QWidget *parent, const QString &name) : QLabel(parent)
+{
+    setObjectName(name);
+}
+
+PictureControl::PictureControl(QWidget *parent, const QString &name, const QRect &geometry)
+    : PictureControl(parent, name)
+{
+    setGeometry(geometry);
+}
+
+void PictureControl::loadPicture(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        throw FileError(path, QStringLiteral("Die Datei fehlt."));
+    QImageReader reader(path, info.suffix().toLower().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
+    if (image.isNull())
+        throw FileError(path, QStringLiteral("Das Bild kann nicht gelesen werden: ") + reader.errorString());
+    setPixmap(QPixmap::fromImage(image));
+    m_picturePath = path;
+}
+
+void PictureControl::setCentered(bool centered)
+{
+    m_centered = centered;
+    update();
+}
+
+void PictureControl::enterEvent(QEnterEvent *event)
+{
+    QLabel::enterEvent(event);
+    if (isEnabled())
+        Q_EMIT mouseEntered();
+}
+
+void PictureControl::leaveEvent(QEvent *event)
+{
+    QLabel::leaveEvent(event);
+    if (isEnabled())
+        Q_EMIT mouseLeft();
+}
+
+void PictureControl::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (event->button() == Qt::LeftButton)
+        m_leftPressed = true;
+    Q_EMIT pressed(event);
+}
+
+void PictureControl::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    const bool wasPressed = m_leftPressed;
+    if (event->button() == Qt::LeftButton)
+        m_leftPressed = false;
+    if (wasPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT clicked();
+}
+
+void PictureControl::paintEvent(QPaintEvent *)
+{
+    // Drawn by hand so that a disabled button keeps its picture instead of a greyed copy.
+    const QPixmap picture = pixmap();
+    if (picture.isNull())
+        return;
+    QPainter painter(this);
+    QPoint at(0, 0);
+    if (m_centered)
+        at = QPoint((width() - picture.width()) / 2, (height() - picture.height()) / 2);
+    painter.drawPixmap(at, picture);
+}
+
+} // namespace bvt

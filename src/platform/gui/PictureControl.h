@@ -1,0 +1,56 @@
+#pragma once
+// A picture that can act as a button: it shows one picture file and reports the mouse
+// entering, leaving, pressing and clicking it. Every skinned control of the windows is one.
+#include <QLabel>
+#include <QString>
+
+class QMouseEvent;
+
+namespace bvt {
+
+class PictureControl : public QLabel {
+    Q_OBJECT
+public:
+    // A child of parent named name (the name is the control's key in the picture map).
+    explicit PictureControl(QWidget *parent = nullptr, const QString &name = {});
+    PictureControl(QWidget *parent, const QString &name, const QRect &geometry);
+
+    // Shows the picture file; its extension selects the decoder (the designs use JPEG).
+    // Throws FileError when the file is missing or cannot be decoded; the old picture then stays.
+    void loadPicture(const QString &path);
+    // The file of the picture shown; empty before the first load.
+    QString picturePath() const { return m_picturePath; }
+
+    // Centred: the picture sits in the middle of the control; otherwise at its top left corner.
+    void setCentered(bool centered);
+    bool centered() const { return m_centered; }
+
+    // The hint shown while the mouse rests on the control.
+    void setHint(const QString &text) { setToolTip(text); }
+    QString hint() const { return toolTip(); }
+
+    // setEnabled(false) makes a picture button ignore clicks and the mouse: no signal is emitted.
+    // The picture is drawn unchanged (a disabled button shows its own "off" picture).
+
+Q_SIGNALS:
+    void mouseEntered();
+    void mouseLeft();
+    // A left-button press and release both on the control.
+    void clicked();
+    // Any mouse button pressed on the control.
+    void pressed(QMouseEvent *event);
+
+protected:
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_picturePath;
+    bool m_centered = false;
+    bool m_leftPressed = false;
+};
+
+} // namespace bvt

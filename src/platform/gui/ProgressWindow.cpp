@@ -1,0 +1,48 @@
+#include "platform/gui/ProgressWindow.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace bvt {
+
+ProgressWindow::ProgressWindow(QWidget *owner)
+    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("ProgressWindow"));
+    setWindowModality(Qt::NonModal);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    m_text = new QLabel(QStringLiteral("Bitte warten ..."), this);
+    m_bar = new QProgressBar(this);
+    m_bar->setRange(0, 100);
+    m_bar->setValue(0);
+    m_bar->setTextVisible(false);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_text);
+    layout->addWidget(m_bar);
+    setFixedSize(340, 90);
+}
+
+void ProgressWindow::show()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (screen)
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
+    QWidget::show();
+    raise();
+}
+
+void ProgressWindow::setPosition(int percent) { m_bar->setValue(std::clamp(percent, 0, 100)); }
+
+int ProgressWindow::position() const { return m_bar->value(); }
+
+void ProgressWindow::setText(const QString &text) { m_text->setText(text); }
+
+QString ProgressWindow::text() const { return m_text->text(); }
+
+} // namespace bvt

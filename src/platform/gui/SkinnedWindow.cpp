@@ -1,0 +1,76 @@
+#include "platform/gui/SkinnedWindow.h"
+
+#include "platform/gui/PictureControl.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWindow>
+
+namespace bvt {
+
+SkinnedWindow::SkinnedWindow(const QString &name, const QString &caption, const QSize &clientSize,
+                             WindowMagnet::Glue glue, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    setObjectName(name);
+    setWindowTitle(caption);
+    setFixedSize(clientSize);
+    m_background = addPicture(QStringLiteral("ImBackground"), QRect(QPoint(0, 0), clientSize));
+    m_background->installEventFilter(this);
+    connect(m_background, &PictureControl::pressed, this, &SkinnedWindow::startMove);
+    m_magnet = new WindowMagnet(this, glue);
+}
+
+PictureControl *SkinnedWindow::addPicture(const QString &name, const QRect &geometry)
+{
+    return new PictureControl(this, name, geometry);
+}
+
+void SkinnedWindow::startMove(QMouseEvent *event)
+{
+    if (!isWindow())
+        return;
+    if (windowHandle() && windowHandle()->startSystemMove())
+        return;
+    m_dragging = true;
+    m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+bool SkinnedWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_background || !m_dragging)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseMove) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        WindowMagnet::dragWindowTo(this, mouse->globalPosition().toPoint() - m_dragOffset);
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton)
+        m_dragging = false;
+    return QWidget::eventFilter(watched, event);
+}
+
+QPoint SkinnedWindow::positionBelow(const QRect &frame) { return QPoint(frame.x(), frame.y() + frame.height()); }
+
+void SkinnedWindow::placeBelowMainWindow()
+{
+    if (QWidget *main = WindowMagnet::mainWindow())
+        WindowMagnet::placeWindow(this, positionBelow(main->frameGeometry()));
+}
+
+QString SkinnedWindow::uniqueWindowName(const QString &base)
+{
+    const auto taken = [](const QString &name) {
+        for (const QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == name)
+                return true;
+        return false;
+    };
+    QString name = base;
+    for (int n = 1; taken(name); ++n)
+        name = base + QLatin1Char('_') + QString::number(n);
+    return name;
+}
+
+} // namespace bvt

@@ -1,0 +1,278 @@
+// The window layer: picture controls, the skinned window base, the progress window, the error
+// display and the seams that tests record instead of showing or opening.
+#include "platform/core/FileError.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Desktop.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/FileDialogs.h"
+#include "platform/gui/PictureControl.h"
+#include "platform/gui/ProgressWindow.h"
+#include "platform/gui/Seams.h"
+#include "platform/gui/SkinnedWindow.h"
+#include "support/GuiTestTools.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace bvt;
+
+namespace {
+
+class WindowLayer : public ::testing::Test {
+protected:
+    QString file(const QString &name) const { return dir.path() + QLatin1Char('/') + name; }
+
+    QTemporaryDir dir;
+    seams::RecordingScope recording;
+};
+
+void sendMouseAt(QWidget *widget, QEvent::Type type, QPoint global, Qt::MouseButtons held)
+{
+    const QPointF local = widget->mapFromGlobal(QPointF(global));
+    QMouseEvent event(type, local, QPointF(global), Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+} // namespace
+
+TEST_F(WindowLayer, APictureLoadsOnlyWhatItsExtensionCanDecode)
+{
+    PictureControl picture;
+    test::writePicture(file(QStringLiteral("gut.jpg")), Qt::red, QSize(5, 7));
+    picture.loadPicture(file(QStringLiteral("gut.jpg")));
+    EXPECT_EQ(picture.pixmap().size(), QSize(5, 7));
+
+    test::writePicture(file(QStringLiteral("falsch.jpg")));
+    QFile::rename(file(QStringLiteral("falsch.jpg")), file(QStringLiteral("falsch.png")));
+    QFile broken(file(QStringLiteral("kaputt.jpg")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("kein Bild");
+    broken.close();
+    for (const char *name : {"fehlt.jpg", "kaputt.jpg", "falsch.png"}) {
+        EXPECT_THROW(picture.loadPicture(file(QLatin1String(name))), FileError) << name;
+        EXPECT_EQ(picture.picturePath(), file(QStringLiteral("gut.jpg"))) << "the old picture stays";
+        EXPECT_EQ(picture.pixmap().size(), QSize(5, 7));
+    }
+}
+
+TEST_F(WindowLayer, APictureButtonReportsClicksAndTheMouseOnlyWhileEnabled)
+{
+    PictureControl button(nullptr, QStringLiteral("BtTest"), QRect(0, 0, 30, 20));
+    int clicks = 0, presses = 0, enters = 0, leaves = 0;
+    QObject::connect(&button, &PictureControl::clicked, [&] { ++clicks; });
+    QObject::connect(&button, &PictureControl::pressed, [&] { ++presses; });
+    QObject::connect(&button, &PictureControl::mouseEntered, [&] { ++enters; });
+    QObject::connect(&button, &PictureControl::mouseLeft, [&] { ++leaves; });
+    test::sendClick(&button);
+    test::sendPress(&button, Qt::RightButton);
+    test::sendEnter(&button);
+    test::sendLeave(&button);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(presses, 2) << "any button presses";
+    EXPECT_EQ(enters, 1);
+    EXPECT_EQ(leaves, 1);
+
+    button.setEnabled(false);
+    test::sendClick(&button);
+    test::sendEnter(&button);
+    test::sendLeave(&button);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(presses, 2);
+    EXPECT_EQ(enters, 1);
+    EXPECT_EQ(leaves, 1);
+}
+
+TEST_F(WindowLayer, AReleaseOutsideTheButtonIsNoClick)
+{
+    PictureControl button(nullptr, QStringLiteral("BtTest"), QRect(0, 0, 30, 20));
+    int clicks = 0;
+    QObject::connect(&button, &PictureControl::clicked, [&] { ++clicks; });
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(50, 5), QPointF(50, 5), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&button, &press);
+    QCoreApplication::sendEvent(&button, &release);
+    EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(WindowLayer, TheErrorDisplayShowsWhatAClickHandlerThrowsAndTheProgramGoesOn)
+{
+    ASSERT_NE(dynamic_cast<Application *>(QCoreApplication::instance()), nullptr);
+    PictureControl button(nullptr, QStringLiteral("BtTest"), QRect(0, 0, 30, 20));
+    int calls = 0;
+    QObject::connect(&button, &PictureControl::clicked, [&] {
+        ++calls;
+        if (calls == 1)
+            throw FileError(QStringLiteral("/x/held.fcd"), QStringLiteral("Zugriff verweigert"));
+        throw std::runtime_error("kaputt");
+    });
+    test::sendClick(&button);
+    test::sendClick(&button);
+    EXPECT_EQ(calls, 2);
+    ASSERT_EQ(Dialogs::shown().size(), 2);
+    EXPECT_EQ(Dialogs::shown().at(0).kind, Dialogs::Kind::Error);
+    EXPECT_EQ(Dialogs::shown().at(0).text, FileError(QStringLiteral("/x/held.fcd"), QStringLiteral("Zugriff verweigert")).text());
+    EXPECT_TRUE(Dialogs::shown().at(0).text.contains(QStringLiteral("/x/held.fcd")));
+    EXPECT_EQ(Dialogs::shown().at(1).text, QStringLiteral("kaputt"));
+}
+
+TEST_F(WindowLayer, RunGuardedShowsAnErrorOutsideTheEventHandlers)
+{
+    EXPECT_TRUE(runGuarded([] {}));
+    EXPECT_TRUE(Dialogs::shown().isEmpty());
+    EXPECT_FALSE(runGuarded([] { throw SystemError(QStringLiteral("Keine Kennung")); }));
+    ASSERT_EQ(Dialogs::shown().size(), 1);
+    EXPECT_EQ(Dialogs::shown().at(0).kind, Dialogs::Kind::Error);
+    EXPECT_EQ(Dialogs::shown().at(0).text, QStringLiteral("Keine Kennung"));
+}
+
+TEST_F(WindowLayer, RecordedBoxesAnswerFromTheQueueThenWithOk)
+{
+    Dialogs::message(QStringLiteral("eins"));
+    Dialogs::information(QStringLiteral("zwei"));
+    Dialogs::queueAnswer(false);
+    EXPECT_FALSE(Dialogs::errorOkCancel(QStringLiteral("drei")));
+    EXPECT_TRUE(Dialogs::errorOkCancel(QStringLiteral("vier")));
+    ASSERT_EQ(Dialogs::shown().size(), 4);
+    EXPECT_EQ(Dialogs::shown().at(0).kind, Dialogs::Kind::Message);
+    EXPECT_EQ(Dialogs::shown().at(1).kind, Dialogs::Kind::Information);
+    EXPECT_EQ(Dialogs::shown().at(2).kind, Dialogs::Kind::ErrorOkCancel);
+    EXPECT_EQ(Dialogs::shown().at(3).text, QStringLiteral("vier"));
+}
+
+TEST_F(WindowLayer, FileDialogsAnswerWithTheQueuedNamesThenCancel)
+{
+    FileDialogs::queueFileName(QStringLiteral("/a/b.fcd"));
+    EXPECT_EQ(FileDialogs::saveFile(nullptr, QStringLiteral("Charakter (*.fcd)|*.fcd"), QStringLiteral("fcd")),
+              QStringLiteral("/a/b.fcd"));
+    EXPECT_TRUE(FileDialogs::openFile(nullptr, QStringLiteral("Charakter (*.fcd)|*.fcd"), QStringLiteral("fcd")).isEmpty());
+    ASSERT_EQ(FileDialogs::requests().size(), 2);
+    EXPECT_EQ(FileDialogs::requests().at(0).kind, FileDialogs::Kind::Save);
+    EXPECT_EQ(FileDialogs::requests().at(1).kind, FileDialogs::Kind::Open);
+}
+
+TEST(FileDialogFilter, VclStyleFiltersBecomeQtFilters)
+{
+    EXPECT_EQ(FileDialogs::qtFilter(QStringLiteral("Charakter (*.fcd)|*.fcd")), QStringLiteral("Charakter (*.fcd)"));
+    EXPECT_EQ(FileDialogs::qtFilter(QStringLiteral("Bilder|*.jpg;*.png|Alle Dateien|*.*")),
+              QStringLiteral("Bilder (*.jpg *.png);;Alle Dateien (*.*)"));
+}
+
+TEST_F(WindowLayer, OnlyWebAddressesAreOpened)
+{
+    struct Case {
+        const char *address;
+        bool web;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8421/bvt/info.html", true},
+        {"https://example.org/seite?x=1", true},
+        {"HTTP://example.org/", true},
+        {"file:///bin/sh", false},
+        {"/usr/bin/xterm", false},
+        {"javascript:alert(1)", false},
+        {"http://", false},
+        {"", false},
+    };
+    for (const Case &c : cases) {
+        seams::clearRecords();
+        EXPECT_EQ(Desktop::openWebAddress(QLatin1String(c.address)), c.web) << c.address;
+        EXPECT_EQ(Desktop::records().size(), c.web ? 1 : 0) << c.address;
+    }
+}
+
+TEST_F(WindowLayer, DesktopRequestsAreRecordedInOrder)
+{
+    Desktop::startProgram(QStringLiteral("/p/update.exe"));
+    Desktop::bringProgramToFront();
+    Desktop::minimizeProgram();
+    Desktop::alert(nullptr);
+    Desktop::endProgram();
+    const QList<Desktop::Action> expected{Desktop::Action::StartProgram, Desktop::Action::BringToFront,
+                                          Desktop::Action::Minimize, Desktop::Action::Alert, Desktop::Action::EndProgram};
+    QList<Desktop::Action> actions;
+    for (const Desktop::Record &r : Desktop::records())
+        actions << r.action;
+    EXPECT_EQ(actions, expected);
+    EXPECT_EQ(Desktop::records().at(0).argument, QStringLiteral("/p/update.exe"));
+}
+
+TEST_F(WindowLayer, TheProgressWindowIsASmoothBarWithOneLineAndNoCancelButton)
+{
+    ProgressWindow progress;
+    EXPECT_EQ(progress.text(), QStringLiteral("Bitte warten ..."));
+    EXPECT_EQ(progress.bar()->minimum(), 0);
+    EXPECT_EQ(progress.bar()->maximum(), 100);
+    EXPECT_TRUE(progress.findChildren<QPushButton *>().isEmpty());
+    progress.setCaption(QStringLiteral("Bitte warten"));
+    progress.setText(QStringLiteral("Filtere ..."));
+    progress.setPosition(38);
+    EXPECT_EQ(progress.caption(), QStringLiteral("Bitte warten"));
+    EXPECT_EQ(progress.text(), QStringLiteral("Filtere ..."));
+    EXPECT_EQ(progress.position(), 38);
+    progress.setPosition(140);
+    EXPECT_EQ(progress.position(), 100);
+    progress.show();
+    EXPECT_TRUE(progress.isVisible());
+    EXPECT_FALSE(progress.isModal());
+    const QPoint desktopCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((progress.geometry().center() - desktopCentre).manhattanLength(), 2);
+    progress.hide();
+    EXPECT_FALSE(progress.isVisible());
+}
+
+TEST_F(WindowLayer, ASkinnedWindowIsBorderlessOfFixedSizeAndNamedForItsPictures)
+{
+    SkinnedWindow window(QStringLiteral("Skills"), QStringLiteral("Brevant - Fertigkeitenliste"), QSize(585, 649));
+    EXPECT_EQ(window.objectName(), QStringLiteral("Skills"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Brevant - Fertigkeitenliste"));
+    EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(window.minimumSize(), QSize(585, 649));
+    EXPECT_EQ(window.maximumSize(), QSize(585, 649));
+    EXPECT_EQ(window.background()->objectName(), QStringLiteral("ImBackground"));
+    EXPECT_EQ(window.background()->geometry(), QRect(0, 0, 585, 649));
+    EXPECT_EQ(WindowMagnet::of(&window), window.magnet());
+}
+
+TEST_F(WindowLayer, FurtherInstancesOfAWindowGetNumberedNames)
+{
+    EXPECT_EQ(SkinnedWindow::uniqueWindowName(QStringLiteral("Character")), QStringLiteral("Character"));
+    SkinnedWindow first(QStringLiteral("Character"), {}, QSize(10, 10));
+    EXPECT_EQ(SkinnedWindow::uniqueWindowName(QStringLiteral("Character")), QStringLiteral("Character_1"));
+    SkinnedWindow second(QStringLiteral("Character_1"), {}, QSize(10, 10));
+    EXPECT_EQ(SkinnedWindow::uniqueWindowName(QStringLiteral("Character")), QStringLiteral("Character_2"));
+}
+
+TEST_F(WindowLayer, PressingTheBackgroundDragsTheWindowWhereTheSystemCannot)
+{
+    SkinnedWindow window(QStringLiteral("Names"), {}, QSize(300, 150));
+    window.move(200, 200);
+    window.show();
+    const QPoint grab = window.mapToGlobal(QPoint(150, 75));
+    sendMouseAt(window.background(), QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    sendMouseAt(window.background(), QEvent::MouseMove, grab + QPoint(60, 40), Qt::LeftButton);
+    EXPECT_EQ(window.pos(), QPoint(260, 240));
+    sendMouseAt(window.background(), QEvent::MouseButtonRelease, grab + QPoint(60, 40), Qt::NoButton);
+    sendMouseAt(window.background(), QEvent::MouseMove, grab + QPoint(90, 90), Qt::NoButton);
+    EXPECT_EQ(window.pos(), QPoint(260, 240)) << "the drag ends with the release";
+}
+
+TEST_F(WindowLayer, WindowsOpenDirectlyBelowTheMainWindow)
+{
+    EXPECT_EQ(SkinnedWindow::positionBelow(QRect(30, 40, 400, 150)), QPoint(30, 190));
+    SkinnedWindow main(QStringLiteral("Main"), {}, QSize(400, 150), WindowMagnet::Glue::On);
+    main.move(30, 40);
+    main.show();
+    WindowMagnet::setMainWindow(&main);
+    SkinnedWindow names(QStringLiteral("Names"), {}, QSize(300, 150));
+    names.placeBelowMainWindow();
+    EXPECT_EQ(names.pos(), QPoint(30, 190));
+    WindowMagnet::setMainWindow(nullptr);
+}

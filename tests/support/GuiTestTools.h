@@ -1,0 +1,33 @@
+#pragma once
+// Helpers of the window tests: real small pictures, and mouse events delivered to a control
+// through the application object (so its error display sees what the handlers throw).
+#include <QColor>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <ostream>
+
+class QWidget;
+
+namespace bvt::test {
+
+// Writes a real JPEG of one colour (folders created); the file name's extension selects the format.
+void writePicture(const QString &path, QColor color = Qt::darkGray, QSize size = QSize(22, 22));
+
+void sendEnter(QWidget *widget);
+void sendLeave(QWidget *widget);
+// A left-button press and release in the middle of the widget.
+void sendClick(QWidget *widget);
+void sendPress(QWidget *widget, int button = 1);
+
+} // namespace bvt::test
+
+// Readable geometry in test failures.
+inline void PrintTo(const QPoint &p, std::ostream *os) { *os << "(" << p.x() << ", " << p.y() << ")"; }
+inline void PrintTo(const QSize &s, std::ostream *os) { *os << s.width() << "x" << s.height(); }
+inline void PrintTo(const QRect &r, std::ostream *os)
+{
+    *os << "(" << r.x() << ", " << r.y() << ") " << r.width() << "x" << r.height();
+}
