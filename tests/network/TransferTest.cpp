@@ -157,6 +157,7 @@ TEST_F(ProgramFileTest, AcceptsOnlyAValidSignature)
             QFile::remove(tree(QStringLiteral("bvt/") + p.servicePath + QStringLiteral(".sig")));
             if (c.sig)
                 serve(QStringLiteral("bvt/") + p.servicePath + QStringLiteral(".sig"), *c.sig);
+            QFile::remove(target(p.target));
             folder.writeRaw(p.target, "old program");
 
             EXPECT_EQ(DownloadFile(target(p.target), p.servicePath, 0, client), c.accepted);
