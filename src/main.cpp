@@ -1,19 +1,28 @@
-// Program entry of BVT.exe.
-#include "startup/core/Catalogue.h"
-#include "startup/core/Folders.h"
-#include "startup/core/StartupChecks.h"
+// Program entry of BVT.exe: one instance per user session. A second start hands its first
+// argument to the running instance and ends without touching anything; the first instance runs
+// the start-up in its start window and then the program until the main window closes.
+#include "platform/gui/Application.h"
+#include "platform/gui/Desktop.h"
+#include "startup/core/SingleInstance.h"
+#include "startup/gui/mStart.h"
 
-#include <QCoreApplication>
-#include <QTextStream>
+#include <QObject>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    const bool designOk = bvt::designAndLanguageCheck();
-    bvt::catalogue().LoadCatalogue();
-    out << "Programmordner: " << bvt::programFolder() << "\n"
-        << "Design und Sprache: " << (designOk ? "in Ordnung" : "fehlen") << "\n"
-        << "Fertigkeiten: " << bvt::catalogue().rowCount() << "\n";
-    return 0;
+    bvt::Application app(argc, argv);
+    bvt::SingleInstance instance;
+    if (bvt::handOffIfRunning(instance, app.arguments()))
+        return 0;
+
+    // The program ends when its main window closes (or when the start-up ends it), not when
+    // its last visible window goes away: the start window hides itself while starting.
+    app.setQuitOnLastWindowClosed(false);
+    bvt::Desktop::setProgramTitle(QStringLiteral("Brevant"));
+    bvt::TStart start(app.arguments().mid(1));
+    QObject::connect(&instance, &bvt::SingleInstance::handOff, &start, &bvt::TStart::ApplicationEventsMessage);
+    // Hand-offs that came while starting were kept; they are handled now that the main window exists.
+    if (start.started())
+        instance.setReady(true);
+    return app.exec();
 }

@@ -24,6 +24,12 @@ std::deque<bool> &queuedAnswers()
     return answers;
 }
 
+std::deque<Dialogs::Answer> &queuedQuestionAnswers()
+{
+    static std::deque<Dialogs::Answer> answers;
+    return answers;
+}
+
 QString captionOf(Dialogs::Kind kind)
 {
     switch (kind) {
@@ -31,6 +37,8 @@ QString captionOf(Dialogs::Kind kind)
         return Desktop::programTitle();
     case Dialogs::Kind::Information:
         return QStringLiteral("Information");
+    case Dialogs::Kind::Question:
+        return QStringLiteral("Frage");
     case Dialogs::Kind::Error:
     case Dialogs::Kind::ErrorOkCancel:
         break;
@@ -45,6 +53,8 @@ QMessageBox::Icon iconOf(Dialogs::Kind kind)
         return QMessageBox::NoIcon;
     case Dialogs::Kind::Information:
         return QMessageBox::Information;
+    case Dialogs::Kind::Question:
+        return QMessageBox::Question;
     case Dialogs::Kind::Error:
     case Dialogs::Kind::ErrorOkCancel:
         break;
@@ -56,7 +66,7 @@ QMessageBox::Icon iconOf(Dialogs::Kind kind)
 bool showBox(Dialogs::Kind kind, const QString &text)
 {
     if (seams::recording()) {
-        shownBoxes().append({kind, text});
+        shownBoxes().append({kind, text, {}});
         if (kind != Dialogs::Kind::ErrorOkCancel || queuedAnswers().empty())
             return true;
         const bool ok = queuedAnswers().front();
@@ -84,14 +94,39 @@ void Dialogs::error(const QString &text) { showBox(Kind::Error, text); }
 
 bool Dialogs::errorOkCancel(const QString &text) { return showBox(Kind::ErrorOkCancel, text); }
 
+Dialogs::Answer Dialogs::question(const QString &text, const QString &caption)
+{
+    if (seams::recording()) {
+        shownBoxes().append({Kind::Question, text, caption});
+        if (queuedQuestionAnswers().empty())
+            return Answer::Cancel;
+        const Answer answer = queuedQuestionAnswers().front();
+        queuedQuestionAnswers().pop_front();
+        return answer;
+    }
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QPushButton *yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == yes)
+        return Answer::Yes;
+    return box.clickedButton() == no ? Answer::No : Answer::Cancel;
+}
+
 const QList<Dialogs::Box> &Dialogs::shown() { return shownBoxes(); }
 
 void Dialogs::queueAnswer(bool ok) { queuedAnswers().push_back(ok); }
+
+void Dialogs::queueQuestionAnswer(Answer answer) { queuedQuestionAnswers().push_back(answer); }
 
 void Dialogs::clearRecords()
 {
     shownBoxes().clear();
     queuedAnswers().clear();
+    queuedQuestionAnswers().clear();
 }
 
 } // namespace bvt

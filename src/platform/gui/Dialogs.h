@@ -8,10 +8,13 @@ namespace bvt {
 
 class Dialogs {
 public:
-    enum class Kind { Message, Information, Error, ErrorOkCancel };
+    enum class Kind { Message, Information, Error, ErrorOkCancel, Question };
+    enum class Answer { Yes, No, Cancel };
     struct Box {
         Kind kind;
         QString text;
+        // Only the question box has a caption of its own.
+        QString caption;
     };
 
     // A plain box with an OK button (caption: the program title).
@@ -22,11 +25,15 @@ public:
     static void error(const QString &text);
     // An error box with OK and Cancel; true when the user chose OK.
     static bool errorOkCancel(const QString &text);
+    // A question box with the question icon and the buttons Yes, No and Cancel (Escape: Cancel).
+    static Answer question(const QString &text, const QString &caption);
 
     // Recording mode: the boxes shown, oldest first.
     static const QList<Box> &shown();
     // Recording mode: the next OK/Cancel box answers this (OK when nothing is queued).
     static void queueAnswer(bool ok);
+    // Recording mode: the next question box answers this (Cancel when nothing is queued).
+    static void queueQuestionAnswer(Answer answer);
     static void clearRecords();
 };
 

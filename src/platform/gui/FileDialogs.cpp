@@ -22,10 +22,11 @@ std::deque<QString> &queuedNames()
     return names;
 }
 
-QString runDialog(QWidget *parent, FileDialogs::Kind kind, const QString &filter, const QString &defaultSuffix)
+QString runDialog(QWidget *parent, FileDialogs::Kind kind, const QString &filter, const QString &defaultSuffix,
+                  const QString &proposedName = {})
 {
     if (seams::recording()) {
-        recordedRequests().append({kind, filter, defaultSuffix});
+        recordedRequests().append({kind, filter, defaultSuffix, proposedName});
         if (queuedNames().empty())
             return {};
         const QString name = queuedNames().front();
@@ -42,6 +43,8 @@ QString runDialog(QWidget *parent, FileDialogs::Kind kind, const QString &filter
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (!proposedName.isEmpty())
+            dialog.selectFile(proposedName);
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
@@ -55,9 +58,10 @@ QString FileDialogs::openFile(QWidget *parent, const QString &filter, const QStr
     return runDialog(parent, Kind::Open, filter, defaultSuffix);
 }
 
-QString FileDialogs::saveFile(QWidget *parent, const QString &filter, const QString &defaultSuffix)
+QString FileDialogs::saveFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
+                              const QString &proposedName)
 {
-    return runDialog(parent, Kind::Save, filter, defaultSuffix);
+    return runDialog(parent, Kind::Save, filter, defaultSuffix, proposedName);
 }
 
 QString FileDialogs::qtFilter(const QString &filter)

@@ -15,14 +15,17 @@ public:
         Kind kind;
         QString filter;
         QString defaultSuffix;
+        QString proposedName;
     };
 
     // filter in the form "label|pattern[|label|pattern...]", e.g. "Charakter (*.fcd)|*.fcd";
     // defaultSuffix without the dot ("fcd"), added when the typed name has none.
     // Returns the chosen path, or the empty text when the user cancelled.
     static QString openFile(QWidget *parent, const QString &filter, const QString &defaultSuffix);
-    // The save dialog does not ask before overwriting a file.
-    static QString saveFile(QWidget *parent, const QString &filter, const QString &defaultSuffix);
+    // The save dialog does not ask before overwriting a file. proposedName: the file name the
+    // dialog offers at first (empty: none).
+    static QString saveFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
+                            const QString &proposedName = {});
 
     // The same filter in the form of Qt's dialogs ("label (pattern)" entries joined by ";;").
     static QString qtFilter(const QString &filter);

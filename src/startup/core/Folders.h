@@ -25,7 +25,7 @@ std::unique_ptr<TMemIniFile> openSettings();
 QString GetToolsUrl();
 QString GetSkillDbUrl();
 
-// The identifier of Part "machine identifier": a pure function of the user name and the volume serial.
+// The identifier sent with the version check: a pure function of the user name and the volume serial.
 QByteArray machineIdFrom(const QByteArray &userName, uint32_t serial);
 // Asks the system for name and serial; throws SystemError when it cannot.
 QByteArray GetMachineId();

@@ -1,0 +1,65 @@
+#pragma once
+// One set of the four filter boxes (class, type, attribute, chapter) of a window: their list
+// entries, their texts as bytes, the attribute refill, and one change signal for the window's
+// filter pass. The window creates and places the QComboBoxes; this object fills and wires them.
+#include "browsing/core/SkillFilters.h"
+
+#include <QByteArray>
+#include <QFont>
+#include <QObject>
+#include <QString>
+
+#include <array>
+
+class QComboBox;
+
+namespace bvt {
+
+class Catalogue;
+
+// The 8-point sans-serif font of the filter boxes and description boxes.
+QFont smallSansFont();
+
+class FilterBoxes : public QObject {
+    Q_OBJECT
+public:
+    // Makes the boxes editable drop-down boxes that keep the typed text as it is (no completion,
+    // nothing inserted into the list on Enter).
+    FilterBoxes(QComboBox *classBox, QComboBox *typeBox, QComboBox *attributeBox, QComboBox *chapterBox,
+                QObject *parent = nullptr);
+
+    // The fixed first entries and the catalogue lists as they stand; the box texts stay as they were.
+    void fillInitialEntries(const Catalogue &cat);
+
+    // Setting texts never emits changed().
+    void setTexts(const FilterTexts &texts);
+    FilterTexts texts() const;
+    QByteArray text(FilterBox box) const;
+    // Each box's text := its no-filter text.
+    void resetToNoFilterTexts();
+
+    // FillAttributeFilter on the attribute box for the class text: the list is replaced and, when
+    // a class is chosen, the text reset to the no-filter text while fillingAttributes() is true.
+    void refillAttributes(const QByteArray &classText);
+    bool fillingAttributes() const { return m_fillingAttributes; }
+
+    QComboBox *box(FilterBox box) const { return m_boxes[size_t(box)]; }
+
+Q_SIGNALS:
+    // A box's text changed by picking or typing: class, type or chapter -> true (refill the
+    // attribute box), attribute -> false, but not while the attribute box is being refilled.
+    void changed(bool refillAttributes);
+
+private:
+    void boxTextChanged(FilterBox box);
+    void setBoxText(FilterBox box, const QString &text);
+    void replaceEntries(FilterBox box, const QList<QByteArray> &entries);
+
+    std::array<QComboBox *, 4> m_boxes;
+    // The last text seen per box: a pick emits two Qt signals, the window hears one change.
+    std::array<QString, 4> m_lastText;
+    int m_quiet = 0;
+    bool m_fillingAttributes = false;
+};
+
+} // namespace bvt

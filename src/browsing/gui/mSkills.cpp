@@ -1,0 +1,297 @@
+#include "browsing/gui/mSkills.h"
+
+#include "browsing/core/SkillGridModel.h"
+#include "browsing/gui/FilterBoxes.h"
+#include "browsing/gui/SkillDetailPaneView.h"
+#include "mainwindow/gui/mMain.h"
+#include "platform/core/TextCodec.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/PictureControl.h"
+#include "platform/gui/ProgressWindow.h"
+#include "presentation/core/Language.h"
+#include "presentation/gui/Skin.h"
+#include "startup/core/Catalogue.h"
+#include "startup/core/Numbers.h"
+#include "startup/gui/ProgramWindows.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QTableView>
+#include <QTextEdit>
+
+namespace bvt {
+
+TSkills *Skills = nullptr;
+
+namespace {
+
+constexpr int kHeaderTop = 88;
+constexpr int kHeaderHeight = 20;
+constexpr std::array<int, TSkills::kColumnCount> kHeaderLefts = {8, 163, 244, 384, 458};
+constexpr std::array<int, TSkills::kColumnCount> kHeaderWidths = {156, 82, 141, 75, 99};
+constexpr std::array<int, TSkills::kColumnCount> kColumnWidths = {153, 80, 139, 73, 97};
+constexpr int kRowHeight = 17;
+
+const WindowFactoryRegistration registration(ProgramWindow::SkillList, [](const QString &) { TSkills::open(); });
+
+QComboBox *filterBox(QWidget *window, const QString &name, int left)
+{
+    auto *box = new QComboBox(window);
+    box->setObjectName(name);
+    box->setGeometry(left, 64, 137, 21);
+    box->setFont(smallSansFont());
+    return box;
+}
+
+QLabel *label(QWidget *window, const QString &name, const QRect &geometry)
+{
+    auto *lb = new QLabel(window);
+    lb->setObjectName(name);
+    lb->setGeometry(geometry);
+    return lb;
+}
+
+} // namespace
+
+TSkills::TSkills(QWidget *parent)
+    : SkinnedWindow(QStringLiteral("Skills"), QStringLiteral("Brevant - Fertigkeitenliste"), QSize(585, 649),
+                    WindowMagnet::Glue::Off, parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    createControls();
+    try {
+        startSequence();
+    } catch (...) {
+        // A window that failed to open is not open: the main window must not keep refusing for it.
+        m_progress->hide();
+        if (Main)
+            Main->SetSkillsOpen(false);
+        throw;
+    }
+    Skills = this;
+}
+
+TSkills::~TSkills()
+{
+    if (Skills == this)
+        Skills = nullptr;
+}
+
+TSkills *TSkills::open()
+{
+    TSkills *window = nullptr;
+    runGuarded([&] { window = new TSkills; });
+    return window;
+}
+
+void TSkills::createControls()
+{
+    ImBackground = background();
+    ImClose = addPicture(QStringLiteral("ImClose"), QRect(552, 8, 22, 22));
+    LbStatus = label(this, QStringLiteral("LbStatus"), QRect(8, 48, 225, 14));
+    LbInfo = label(this, QStringLiteral("LbInfo"), QRect(440, 48, 129, 14));
+    CoClass = filterBox(this, QStringLiteral("CoClass"), 8);
+    CoAttribute = filterBox(this, QStringLiteral("CoAttribute"), 152);
+    CoType = filterBox(this, QStringLiteral("CoType"), 296);
+    CoUnit = filterBox(this, QStringLiteral("CoUnit"), 440);
+    m_filters = new FilterBoxes(CoClass, CoType, CoAttribute, CoUnit, this);
+    for (int i = 0; i < kColumnCount; ++i)
+        m_columnButtons[size_t(i)] =
+            addPicture(QStringLiteral("BtCol") + QString::number(i + 1),
+                       QRect(kHeaderLefts[size_t(i)], kHeaderTop, kHeaderWidths[size_t(i)], kHeaderHeight));
+    BtCol1 = m_columnButtons[0];
+    BtCol2 = m_columnButtons[1];
+    BtCol3 = m_columnButtons[2];
+    BtCol4 = m_columnButtons[3];
+    BtCol5 = m_columnButtons[4];
+    createGrid();
+    ImBottom = addPicture(QStringLiteral("ImBottom"), QRect(9, 545, 65, 65));
+    ImBottom->setCentered(true);
+    MeBottom = new QTextEdit(this);
+    MeBottom->setObjectName(QStringLiteral("MeBottom"));
+    MeBottom->setGeometry(80, 544, 497, 66);
+    MeBottom->setReadOnly(true);
+    MeBottom->setFont(smallSansFont());
+    MeBottom->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MeBottom->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The pane shows the arrow cursor over ImBottom and opens the skill's page when it is clicked.
+    m_bottomPane = new SkillDetailPaneView(this, ImBottom, MeBottom, DetailPane::Bottom,
+                                           SkillDetailPaneView::ErrorMode::Report);
+    m_progress = new ProgressWindow(this);
+
+    wireHover(this, ImClose);
+    connect(ImClose, &PictureControl::clicked, this, &TSkills::ImCloseClick);
+    for (int i = 0; i < kColumnCount; ++i)
+        connect(m_columnButtons[size_t(i)], &PictureControl::clicked, this, [this, i] { BtColClick(i + 1); });
+    connect(m_filters, &FilterBoxes::changed, this, &TSkills::ApplyFilters);
+}
+
+void TSkills::createGrid()
+{
+    StringGrid = new QTableView(this);
+    StringGrid->setObjectName(QStringLiteral("StringGrid"));
+    StringGrid->setGeometry(8, 107, 569, 430);
+    m_grid = new SkillGridModel(catalogue(), this);
+    StringGrid->setModel(m_grid);
+    StringGrid->horizontalHeader()->hide();
+    QHeaderView *rows = StringGrid->verticalHeader();
+    rows->hide();
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(kRowHeight);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    StringGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    StringGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    StringGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    StringGrid->setWordWrap(false);
+    StringGrid->setTextElideMode(Qt::ElideNone);
+    StringGrid->setCornerButtonEnabled(false);
+    applyColumnWidths();
+    // Refilling the rows resets the header sections; the widths are put back each time.
+    connect(m_grid, &QAbstractItemModel::modelReset, this, &TSkills::applyColumnWidths);
+    connect(StringGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TSkills::StringGridSelectCell);
+}
+
+void TSkills::applyColumnWidths()
+{
+    for (int c = 0; c < kColumnCount; ++c)
+        StringGrid->setColumnWidth(c, kColumnWidths[size_t(c)]);
+}
+
+void TSkills::startSequence()
+{
+    if (Main)
+        Main->SetSkillsOpen(true);
+    dressControls(this, {ImBackground, ImClose, ImBottom});
+    ApplyStyleFont(LbStatus);
+    ApplyStyleFont(LbInfo);
+    SelectSortColumn(1, false);
+    placeBelowMainWindow();
+    m_filters->resetToNoFilterTexts();
+    LbInfo->setText(fromAnsi(GetText("SkillSource")));
+    LbInfo->adjustSize();
+    LbStatus->setText(fromAnsi(GetText("SkillDatabase")) + QStringLiteral(": 0"));
+    beginProgress("LoadingSkilllist");
+    fillGrid();
+    m_filters->fillInitialEntries(catalogue());
+    showCatalogueSize();
+    endProgress();
+}
+
+void TSkills::fillGrid()
+{
+    // The model shows catalogue rows by number; the rows are collected with the progress running
+    // and handed over at once (the window is not on screen yet while it starts).
+    const int count = catalogue().rowCount();
+    std::vector<int> rows;
+    rows.reserve(size_t(count));
+    for (int r = 0; r < count; ++r) {
+        rows.push_back(r);
+        m_progress->setPosition(percentOf(r + 1, count));
+        m_events.serviceIfDue();
+    }
+    m_grid->setRows(std::move(rows));
+}
+
+void TSkills::beginProgress(QByteArrayView textKey)
+{
+    m_progress->setPosition(0);
+    m_progress->setText(fromAnsi(GetText(textKey)));
+    m_progress->setCaption(fromAnsi(GetText("PleaseWait")));
+    m_progress->show();
+    m_events.serviceNow();
+}
+
+void TSkills::endProgress()
+{
+    m_progress->setPosition(100);
+    m_progress->hide();
+    show();
+    raise();
+    activateWindow();
+    m_events.serviceNow();
+}
+
+void TSkills::showCatalogueSize()
+{
+    LbStatus->setText(fromAnsi(GetText("SkillDatabase")) + QStringLiteral(": ")
+                      + QString::number(catalogue().rowCount()));
+}
+
+void TSkills::SelectSortColumn(int column, bool sort)
+{
+    for (int i = 0; i < kColumnCount; ++i)
+        LoadSkinImage(this, m_columnButtons[size_t(i)], nullptr, i + 1 == column);
+    m_sortColumn = column;
+    if (sort)
+        m_grid->sortByColumn(column - 1);
+}
+
+void TSkills::ApplyFilters(bool refillAttributes)
+{
+    // Events are serviced while the pass runs, so a box may change meanwhile: that change starts
+    // the next pass at once, and this one, once control comes back to it, gives way and returns
+    // without touching anything (the window may even be gone by then).
+    const int ticket = m_passes.start();
+    const QPointer<TSkills> self(this);
+    const auto superseded = [self, ticket] { return !self || self->m_passes.superseded(ticket); };
+
+    beginProgress("Filtering");
+    if (superseded())
+        return;
+    if (refillAttributes)
+        m_filters->refillAttributes(m_filters->text(FilterBox::Class));
+    m_grid->setRows({});
+
+    PassHooks hooks;
+    hooks.progress = [this](int percent) {
+        m_progress->setPosition(percent);
+        m_events.serviceIfDue();
+    };
+    hooks.abandoned = superseded;
+    std::optional<std::vector<int>> rows = passingRows(catalogue(), m_filters->texts(), hooks);
+    if (!rows)
+        return;
+    m_grid->setRows(std::move(*rows));
+    SelectSortColumn(1, false);
+    showCatalogueSize();
+    endProgress();
+}
+
+bool TSkills::fillingAttributes() const { return m_filters->fillingAttributes(); }
+
+int TSkills::bottomSkillNumber() const { return m_bottomPane->skillNumber(); }
+
+void TSkills::BtColClick(int column) { SelectSortColumn(column, true); }
+
+void TSkills::StringGridSelectCell(const QModelIndex &current)
+{
+    if (!current.isValid())
+        return;
+    const QByteArray name = m_grid->cellBytes(current.row(), 0).toByteArray();
+    // The selection stands whatever happens to the pane; its errors go to the error display.
+    runGuarded([&] { m_bottomPane->ShowSkillDetails(name); });
+}
+
+void TSkills::ImCloseClick() { close(); }
+
+void TSkills::closeEvent(QCloseEvent *event)
+{
+    if (!m_closed) {
+        m_closed = true;
+        // A pass still running gives way and leaves the emptied grid alone.
+        m_passes.start();
+        m_progress->hide();
+        m_grid->setRows({});
+        if (Main)
+            Main->SetSkillsOpen(false);
+    }
+    SkinnedWindow::closeEvent(event);
+}
+
+} // namespace bvt

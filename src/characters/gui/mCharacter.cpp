@@ -1,0 +1,655 @@
+#include "characters/gui/mCharacter.h"
+
+#include "browsing/gui/FilterBoxes.h"
+#include "browsing/gui/SkillDetailPaneView.h"
+#include "characters/core/CharacterChecks.h"
+#include "characters/gui/CharacterControls.h"
+#include "mainwindow/gui/mMain.h"
+#include "platform/core/TextCodec.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/FileDialogs.h"
+#include "platform/gui/PictureControl.h"
+#include "platform/gui/ProgressWindow.h"
+#include "presentation/core/Language.h"
+#include "presentation/gui/Skin.h"
+#include "startup/core/Catalogue.h"
+#include "startup/gui/ProgramWindows.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QScopedValueRollback>
+#include <QTextEdit>
+
+#include <exception>
+
+namespace bvt {
+
+namespace {
+
+const WindowFactoryRegistration characterWindows(ProgramWindow::Character,
+                                                 [](const QString &path) { TCharacter::openFile(path); });
+
+const QString kCharacterFilter = QStringLiteral("Charakter (*.fcd)|*.fcd");
+const QString kCharacterSuffix = QStringLiteral("fcd");
+const QString kSaveQuestion = QStringLiteral("Charakter vor dem Beenden speichern?");
+const QString kSaveQuestionCaption = QStringLiteral("Sicherheitsabfrage");
+const QString kPictureHint = QString::fromUtf8("Klicken für mehr Informationen");
+
+constexpr int kWindowFontPixels = 13;
+constexpr int kControlFontPixels = 11;
+constexpr int kListRowHeight = 13;
+
+void tellMain(bool opened)
+{
+    if (Main)
+        Main->CountEditor(opened);
+}
+
+void showLanguageMessage(QByteArrayView key) { Dialogs::message(fromAnsi(GetText(key))); }
+
+bool isUserInput(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isEnterKey(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent *>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+} // namespace
+
+// Where one side's controls sit and which of the window's named controls they are.
+struct TCharacter::SideLayout {
+    EditorSide which;
+    const char *suffix;
+    // Left edge of the class and type boxes; the attribute and chapter boxes sit 136 pixels further.
+    int boxesLeft;
+    QRect list;
+    QRect status;
+    QRect picture;
+    QRect description;
+    DetailPane pane;
+    QComboBox *TCharacter::*classBox;
+    QComboBox *TCharacter::*typeBox;
+    QComboBox *TCharacter::*attributeBox;
+    QComboBox *TCharacter::*chapterBox;
+    QListView *TCharacter::*listBox;
+    QLabel *TCharacter::*statusLabel;
+    PictureControl *TCharacter::*pictureControl;
+    QTextEdit *TCharacter::*descriptionBox;
+};
+
+// The window's progress window for one long step. Steps may nest (a filter pass inside loading,
+// a save while a pass runs): an inner step puts the outer one's text back when it ends.
+class TCharacter::ProgressRun {
+public:
+    ProgressRun(TCharacter *editor, QByteArrayView key)
+        : m_editor(editor), m_window(editor->JvProgressDialog), m_outerText(m_window->text()),
+          m_outerPosition(m_window->position())
+    {
+        ++m_editor->m_progressDepth;
+        m_window->setPosition(0);
+        m_window->setText(fromAnsi(GetText(key)));
+        m_window->setCaption(fromAnsi(GetText("PleaseWait")));
+        m_window->show();
+    }
+    ~ProgressRun()
+    {
+        if (--m_editor->m_progressDepth > 0) {
+            m_window->setText(m_outerText);
+            m_window->setPosition(m_outerPosition);
+            return;
+        }
+        m_window->setPosition(100);
+        m_window->hide();
+        m_editor->raise();
+        m_editor->activateWindow();
+        if (std::uncaught_exceptions() == 0)
+            processPendingEvents();
+    }
+    ProgressRun(const ProgressRun &) = delete;
+    ProgressRun &operator=(const ProgressRun &) = delete;
+
+    void setPosition(int percent) { m_window->setPosition(percent); }
+    // Sets the position and keeps the windows alive.
+    void step(int percent)
+    {
+        setPosition(percent);
+        processPendingEvents();
+    }
+
+private:
+    TCharacter *m_editor;
+    ProgressWindow *m_window;
+    QString m_outerText;
+    int m_outerPosition;
+};
+
+// Keeps the user's input away from the window while it loads, creates or saves a character, so
+// those steps always see one state of the character from start to end.
+class TCharacter::InputBlock {
+public:
+    explicit InputBlock(TCharacter *editor) : m_editor(editor)
+    {
+        if (m_editor->m_inputBlocks++ == 0)
+            qApp->installEventFilter(m_editor);
+    }
+    ~InputBlock()
+    {
+        if (--m_editor->m_inputBlocks == 0)
+            qApp->removeEventFilter(m_editor);
+    }
+    InputBlock(const InputBlock &) = delete;
+    InputBlock &operator=(const InputBlock &) = delete;
+
+private:
+    TCharacter *m_editor;
+};
+
+// Marks a step that services pending events: a window closed meanwhile is deleted only once the
+// outermost such step has ended.
+class TCharacter::Busy {
+public:
+    explicit Busy(TCharacter *editor) : m_editor(editor) { ++m_editor->m_busy; }
+    ~Busy()
+    {
+        if (--m_editor->m_busy == 0 && m_editor->m_deletePending)
+            m_editor->deleteLater();
+    }
+    Busy(const Busy &) = delete;
+    Busy &operator=(const Busy &) = delete;
+
+private:
+    TCharacter *m_editor;
+};
+
+TCharacter::TCharacter(QWidget *parent)
+    : SkinnedWindow(uniqueWindowName(QStringLiteral("Character")), QStringLiteral("Brevant - Charakter Editor"),
+                    QSize(577, 649), WindowMagnet::Glue::Off, parent)
+{
+    createControls();
+    FormCreate();
+}
+
+TCharacter::~TCharacter()
+{
+    // A window discarded without closing (the program ends) still leaves the main window's records.
+    if (!m_closed)
+        formClose();
+}
+
+TCharacter *TCharacter::openFile(const QString &path)
+{
+    auto *editor = new TCharacter();
+    editor->m_deleteWhenClosed = true;
+    editor->OpenCharacter(path);
+    return editor;
+}
+
+TCharacter *TCharacter::createNew(const QByteArray &name, const QByteArray &class1, const QByteArray &class2)
+{
+    auto *editor = new TCharacter();
+    editor->m_deleteWhenClosed = true;
+    editor->NewCharacter(name, class1, class2);
+    return editor;
+}
+
+void TCharacter::createControls()
+{
+    setFont(characterWindowFont(kWindowFontPixels));
+    const QFont controlFont = characterWindowFont(kControlFontPixels);
+
+    ImBackground = background();
+    ImClose = addPicture(QStringLiteral("ImClose"), QRect(544, 8, 22, 22));
+    BtSave = addPicture(QStringLiteral("BtSave"), QRect(8, 56, 137, 53));
+    BtSave->setHint(QStringLiteral("Speichern"));
+    BtSaveAs = addPicture(QStringLiteral("BtSaveAs"), QRect(152, 56, 137, 53));
+    BtSaveAs->setHint(QStringLiteral("Speichern unter ..."));
+    EdName = addTextBox(this, QStringLiteral("EdName"), QRect(296, 56, 273, 21));
+    CbClass1 = addDropDownBox(this, QStringLiteral("CbClass1"), QRect(296, 88, 137, 21));
+    CbClass2 = addDropDownBox(this, QStringLiteral("CbClass2"), QRect(440, 88, 129, 21));
+    for (QWidget *control : std::initializer_list<QWidget *>{EdName, CbClass1, CbClass2})
+        control->setFont(controlFont);
+    m_class1 = new ClassBox(CbClass1, kClass1PlaceholderKey, this);
+    m_class2 = new ClassBox(CbClass2, kClass2PlaceholderKey, this);
+
+    // The buttons of the skill-database export are never shown; the lengthened lists cover their place.
+    BtGoFgrLeft = addPicture(QStringLiteral("BtGoFgrLeft"), QRect(8, 614, 257, 25));
+    BtGoFgrRight = addPicture(QStringLiteral("BtGoFgrRight"), QRect(312, 614, 257, 25));
+
+    static const SideLayout layouts[] = {
+        {EditorSide::Left, "Left", 8, QRect(8, 296, 257, 343), QRect(208, 218, 57, 12), QRect(9, 121, 65, 65),
+         QRect(80, 120, 209, 66), DetailPane::Left, &TCharacter::CoClassLeft, &TCharacter::CoTypeLeft,
+         &TCharacter::CoAttributeLeft, &TCharacter::CoUnitLeft, &TCharacter::LiLeft, &TCharacter::LbStatusLeft,
+         &TCharacter::ImLeft, &TCharacter::MeLeft},
+        {EditorSide::Right, "Right", 312, QRect(312, 296, 257, 343), QRect(512, 218, 57, 12),
+         QRect(297, 121, 65, 65), QRect(368, 120, 201, 66), DetailPane::Right, &TCharacter::CoClassRight,
+         &TCharacter::CoTypeRight, &TCharacter::CoAttributeRight, &TCharacter::CoUnitRight, &TCharacter::LiRight,
+         &TCharacter::LbStatusRight, &TCharacter::ImRight, &TCharacter::MeRight},
+    };
+    for (const SideLayout &layout : layouts)
+        buildSide(layout);
+
+    BtAdd = addPicture(QStringLiteral("BtAdd"), QRect(272, 232, 33, 201));
+    BtAdd->setHint(QStringLiteral("Nach rechts verschieben"));
+    BtRemove = addPicture(QStringLiteral("BtRemove"), QRect(272, 438, 33, 201));
+    BtRemove->setHint(QStringLiteral("Nach links verschieben"));
+    JvProgressDialog = new ProgressWindow(this);
+
+    for (PictureControl *button : {ImClose, BtAdd, BtRemove, BtSaveAs, BtSave, BtGoFgrRight, BtGoFgrLeft})
+        wireHover(this, button);
+    connect(ImClose, &PictureControl::clicked, this, &TCharacter::ImCloseClick);
+    connect(BtSave, &PictureControl::clicked, this, &TCharacter::BtSaveClick);
+    connect(BtSaveAs, &PictureControl::clicked, this, &TCharacter::BtSaveAsClick);
+    connect(BtAdd, &PictureControl::clicked, this, &TCharacter::MoveRight);
+    connect(BtRemove, &PictureControl::clicked, this, &TCharacter::MoveLeft);
+    connect(EdName, &QLineEdit::textChanged, this, [this] { Modified = true; });
+    for (ClassBox *box : {m_class1, m_class2})
+        connect(box, &ClassBox::userChanged, this, [this] { Modified = true; });
+    orderTabs();
+}
+
+void TCharacter::buildSide(const SideLayout &layout)
+{
+    const QFont controlFont = characterWindowFont(kControlFontPixels);
+    const QString suffix = QLatin1String(layout.suffix);
+    const int x = layout.boxesLeft;
+    const auto comboAt = [&](const char *role, const QRect &geometry) {
+        QComboBox *box = addDropDownBox(this, QStringLiteral("Co") + QLatin1String(role) + suffix, geometry);
+        box->setFont(controlFont);
+        return box;
+    };
+    Side &s = side(layout.which);
+    s.which = layout.which;
+
+    QTextEdit *description = new QTextEdit(this);
+    description->setObjectName(QStringLiteral("Me") + suffix);
+    description->setGeometry(layout.description);
+    description->setReadOnly(true);
+    description->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    description->setFont(controlFont);
+    this->*layout.descriptionBox = description;
+
+    PictureControl *picture = addPicture(QStringLiteral("Im") + suffix, layout.picture);
+    picture->setCentered(true);
+    picture->setHint(kPictureHint);
+    this->*layout.pictureControl = picture;
+    s.pane = new SkillDetailPaneView(this, picture, description, layout.pane, SkillDetailPaneView::ErrorMode::Silent);
+
+    auto *status = new QLabel(QStringLiteral("0 / 0"), this);
+    status->setObjectName(QStringLiteral("LbStatus") + suffix);
+    status->setGeometry(layout.status);
+    s.status = this->*layout.statusLabel = status;
+
+    this->*layout.classBox = comboAt("Class", QRect(x, 232, 129, 21));
+    this->*layout.attributeBox = comboAt("Attribute", QRect(x + 136, 232, 121, 21));
+    this->*layout.typeBox = comboAt("Type", QRect(x, 264, 129, 21));
+    this->*layout.chapterBox = comboAt("Unit", QRect(x + 136, 264, 121, 21));
+    s.filters = new FilterBoxes(this->*layout.classBox, this->*layout.typeBox, this->*layout.attributeBox,
+                                this->*layout.chapterBox, this);
+
+    auto *list = new QListView(this);
+    list->setObjectName(QStringLiteral("Li") + suffix);
+    list->setGeometry(layout.list);
+    list->setFont(controlFont);
+    list->setModel(&m_model.list(layout.which));
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setUniformItemSizes(true);
+    list->setItemDelegate(new FixedRowHeight(kListRowHeight, list));
+    list->installEventFilter(this);
+    s.list = this->*layout.listBox = list;
+
+    const EditorSide which = layout.which;
+    connect(s.filters, &FilterBoxes::changed, this, [this, which](bool refill) { filterSide(which, refill); });
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this, which] { showSelectedSkill(which); });
+    connect(list, &QListView::doubleClicked, this, [this, which] { moveFrom(which); });
+}
+
+void TCharacter::orderTabs()
+{
+    QWidget *const order[] = {CoClassLeft, CoAttributeLeft, CoTypeLeft,  CoUnitLeft,       EdName,
+                              CbClass1,    CbClass2,        LiLeft,      LiRight,          CoClassRight,
+                              CoUnitRight, CoAttributeRight, CoTypeRight, MeLeft,          MeRight};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void TCharacter::FormCreate()
+{
+    tellMain(true);
+    dressWindow();
+    ApplyStyleFont(LbStatusLeft);
+    ApplyStyleFont(LbStatusRight);
+    for (PictureControl *unused : {BtGoFgrLeft, BtGoFgrRight}) {
+        unused->setEnabled(false);
+        unused->hide();
+    }
+    processPendingEvents();
+    placeBelowMainWindow();
+    for (Side &s : m_sides)
+        s.filters->fillInitialEntries(catalogue());
+    m_class1->addEntries(firstClassEntries());
+    m_class2->addEntries(secondClassEntries());
+}
+
+void TCharacter::dressWindow()
+{
+    // A design picture that cannot be read is shown by the error display; the window still works.
+    runGuarded([this] {
+        dressControls(this, {ImBackground, ImClose, ImLeft, ImRight, BtSave, BtSaveAs, BtAdd, BtRemove, BtGoFgrLeft,
+                             BtGoFgrRight});
+    });
+}
+
+void TCharacter::placeAndShow()
+{
+    placeBelowMainWindow();
+    show();
+}
+
+void TCharacter::refillFreshAttributeBoxes()
+{
+    // In a fresh window the class boxes have no text yet, so each attribute box is left with its
+    // no-filter entry only.
+    for (Side &s : m_sides)
+        s.filters->refillAttributes(s.filters->text(FilterBox::Class));
+    processPendingEvents();
+}
+
+void TCharacter::OpenCharacter(const QString &path)
+{
+    Busy busy(this);
+    placeAndShow();
+    refillFreshAttributeBoxes();
+    takeOverOpenFile(path, withCharacterExtension(path));
+    try {
+        InputBlock block(this);
+        ProgressRun progress(this, "LoadingCharacter");
+        const CharacterReadResult read = readCharacterFile(path, [&progress](int p) { progress.step(p); });
+        setCharacterTexts(read.data);
+        progress.setPosition(0);
+        {
+            QScopedValueRollback quiet(m_quietSelection, m_quietSelection + 1);
+            m_model.openCharacter(read.data.skills, [&progress](int p) { progress.step(p); });
+        }
+        updateStatusLabels();
+        // A stored filter takes effect through a pass; a stored class filter resets the stored
+        // attribute filter in that pass.
+        const FilterTexts noFilter = noFilterTexts();
+        for (Side &s : m_sides)
+            if (s.filters->texts() != noFilter)
+                filterSide(s.which, true);
+    } catch (...) {
+        // Nothing was loaded: the window goes, and with it its entry in OpenFiles.
+        Modified = false;
+        close();
+        throw;
+    }
+    Modified = false;
+    EdName->setFocus();
+    processPendingEvents();
+}
+
+void TCharacter::NewCharacter(const QByteArray &name, const QByteArray &class1, const QByteArray &class2)
+{
+    Busy busy(this);
+    placeAndShow();
+    refillFreshAttributeBoxes();
+    {
+        InputBlock block(this);
+        ProgressRun progress(this, "CreatingCharacter");
+        EdName->setText(fromAnsi(name));
+        m_class1->setText(class1);
+        m_class2->setText(class2);
+        for (Side &s : m_sides)
+            s.filters->resetToNoFilterTexts();
+        {
+            QScopedValueRollback quiet(m_quietSelection, m_quietSelection + 1);
+            m_model.newCharacter();
+        }
+        updateStatusLabels();
+    }
+    EdName->setFocus();
+    Modified = false;
+    processPendingEvents();
+}
+
+void TCharacter::takeOverOpenFile(const QString &listedPath, const QString &path)
+{
+    FilePath = path;
+    // The caller listed the path it was given; the editor saves to the path with ".fcd", so that is
+    // the file it has open (and removes when it closes).
+    if (Main && listedPath != path && Main->isFileOpen(listedPath)) {
+        Main->removeOpenFile(listedPath);
+        Main->OpenFiles.append(path);
+    }
+}
+
+void TCharacter::setCharacterTexts(const CharacterData &data)
+{
+    EdName->setText(fromAnsi(data.name));
+    m_class1->setText(data.class1);
+    m_class2->setText(data.class2);
+    for (Side &s : m_sides)
+        s.filters->setTexts(sideFilters(data, s.which));
+}
+
+CharacterData TCharacter::currentCharacter() const
+{
+    CharacterData data;
+    data.name = toAnsi(EdName->text());
+    data.class1 = m_class1->text();
+    data.class2 = m_class2->text();
+    for (const Side &s : m_sides)
+        setSideFilters(data, s.which, s.filters->texts());
+    data.skills = m_model.characterSkills();
+    return data;
+}
+
+int TCharacter::LeftSkillNumber() const { return m_sides[size_t(EditorSide::Left)].pane->skillNumber(); }
+
+int TCharacter::RightSkillNumber() const { return m_sides[size_t(EditorSide::Right)].pane->skillNumber(); }
+
+void TCharacter::FilterLeft(bool refill) { filterSide(EditorSide::Left, refill); }
+
+void TCharacter::FilterRight(bool refill) { filterSide(EditorSide::Right, refill); }
+
+void TCharacter::filterSide(EditorSide which, bool refill)
+{
+    Busy busy(this);
+    Side &s = side(which);
+    // The filter texts are part of the stored character.
+    Modified = true;
+    ProgressRun progress(this, "Filtering");
+    if (refill)
+        s.filters->refillAttributes(s.filters->text(FilterBox::Class));
+    // A box changed while this pass services events starts a newer pass, which this one then
+    // leaves the list to.
+    const int ticket = s.passes.start();
+    PassHooks hooks;
+    hooks.progress = [&progress](int p) { progress.step(p); };
+    hooks.abandoned = [this, &s, ticket] { return m_closed || s.passes.superseded(ticket); };
+    m_model.filter(which, s.filters->texts(), hooks);
+    updateStatusLabels();
+}
+
+void TCharacter::MoveRight() { moveFrom(EditorSide::Left); }
+
+void TCharacter::MoveLeft() { moveFrom(EditorSide::Right); }
+
+void TCharacter::moveFrom(EditorSide which)
+{
+    Side &s = side(which);
+    Modified = true;
+    QList<int> rows;
+    for (const QModelIndex &index : s.list->selectionModel()->selectedIndexes())
+        rows.append(index.row());
+    QScopedValueRollback quiet(m_quietSelection, m_quietSelection + 1);
+    m_model.move(which, rows, side(otherSide(which)).filters->texts());
+    updateStatusLabels();
+}
+
+void TCharacter::showSelectedSkill(EditorSide which)
+{
+    if (m_quietSelection > 0)
+        return;
+    Side &s = side(which);
+    const QModelIndexList selected = s.list->selectionModel()->selectedIndexes();
+    if (selected.size() != 1)
+        return;
+    Busy busy(this);
+    // A name the catalogue lacks leaves the pane as it was.
+    s.pane->ShowSkillDetails(m_model.list(which).name(selected.first().row()));
+}
+
+void TCharacter::updateStatusLabels()
+{
+    for (Side &s : m_sides)
+        s.status->setText(m_model.statusText(s.which));
+}
+
+bool TCharacter::nameCheck() const
+{
+    if (!nameMissing(toAnsi(EdName->text())))
+        return true;
+    showLanguageMessage(kChooseNameKey);
+    return false;
+}
+
+void TCharacter::BtSaveClick() { saveCharacter(); }
+
+void TCharacter::BtSaveAsClick() { saveCharacterAs(); }
+
+bool TCharacter::saveCharacter()
+{
+    if (!nameCheck())
+        return false;
+    if (FilePath.isEmpty())
+        return saveCharacterAs();
+    writeCharacter(FilePath);
+    Modified = false;
+    return true;
+}
+
+bool TCharacter::saveCharacterAs()
+{
+    if (!nameCheck())
+        return false;
+    const QString chosen = FileDialogs::saveFile(this, kCharacterFilter, kCharacterSuffix, EdName->text());
+    if (chosen.isEmpty())
+        return false;
+    const QString path = withCharacterExtension(chosen);
+    if (Main && fileInUseByOther(path, FilePath, *Main)) {
+        showLanguageMessage(kFileInUseKey);
+        return false;
+    }
+    writeCharacter(path);
+    if (Main) {
+        Main->removeOpenFile(FilePath);
+        Main->OpenFiles.append(path);
+    }
+    FilePath = path;
+    Modified = false;
+    return true;
+}
+
+void TCharacter::writeCharacter(const QString &path)
+{
+    Busy busy(this);
+    InputBlock block(this);
+    processPendingEvents();
+    ProgressRun progress(this, "SavingCharacter");
+    // The file is replaced in one piece: when writing fails the old file stays as it was.
+    writeCharacterFile(path, currentCharacter(), [&progress](int p) { progress.step(p); });
+}
+
+void TCharacter::ImCloseClick() { close(); }
+
+bool TCharacter::closeQuery()
+{
+    if (!Modified)
+        return true;
+    switch (Dialogs::question(kSaveQuestion, kSaveQuestionCaption)) {
+    case Dialogs::Answer::Cancel:
+        return false;
+    case Dialogs::Answer::No:
+        return true;
+    case Dialogs::Answer::Yes:
+        break;
+    }
+    // Changes the user wanted saved are not dropped: when the save does not happen (no name, the
+    // dialog cancelled, the file in use or not writable) the window stays open.
+    bool saved = false;
+    runGuarded([this, &saved] { saved = saveCharacter(); });
+    return saved;
+}
+
+void TCharacter::closeEvent(QCloseEvent *event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    // While a character is loaded or saved the window cannot close; the step ends by itself.
+    if (m_inputBlocks > 0 || !closeQuery()) {
+        event->ignore();
+        return;
+    }
+    formClose();
+    event->accept();
+    if (m_deleteWhenClosed) {
+        if (m_busy > 0)
+            m_deletePending = true;
+        else
+            deleteLater();
+    }
+}
+
+void TCharacter::formClose()
+{
+    m_closed = true;
+    if (!Main)
+        return;
+    if (!Main->OpenFiles.isEmpty() && Main->isFileOpen(FilePath))
+        Main->removeOpenFile(FilePath);
+    Main->CountEditor(false);
+}
+
+bool TCharacter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_inputBlocks > 0 && isUserInput(event)) {
+        const auto *widget = qobject_cast<const QWidget *>(watched);
+        if (widget && widget->window() == this)
+            return true;
+    }
+    if ((watched == LiLeft || watched == LiRight) && isEnterKey(event)) {
+        moveFrom(watched == LiLeft ? EditorSide::Left : EditorSide::Right);
+        return true;
+    }
+    return SkinnedWindow::eventFilter(watched, event);
+}
+
+} // namespace bvt

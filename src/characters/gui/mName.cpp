@@ -1,0 +1,138 @@
+#include "characters/gui/mName.h"
+
+#include "characters/core/CharacterChecks.h"
+#include "characters/gui/CharacterControls.h"
+#include "characters/gui/mCharacter.h"
+#include "mainwindow/gui/mMain.h"
+#include "platform/core/TextCodec.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/PictureControl.h"
+#include "presentation/core/Language.h"
+#include "presentation/gui/Skin.h"
+#include "startup/gui/ProgramWindows.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+namespace bvt {
+
+namespace {
+
+const WindowFactoryRegistration newCharacterDialogs(ProgramWindow::NewCharacterDialog,
+                                                    [](const QString &) { TNames::open(); });
+
+constexpr int kFontPixels = 11;
+constexpr int kListRowHeight = 13;
+
+} // namespace
+
+TNames::TNames(QWidget *parent)
+    : SkinnedWindow(uniqueWindowName(QStringLiteral("Names")), QStringLiteral("Brevant - Erstellen"), QSize(300, 150),
+                    WindowMagnet::Glue::Off, parent)
+{
+    createControls();
+    FormCreate();
+}
+
+TNames::~TNames()
+{
+    if (!m_closed)
+        formClose();
+}
+
+TNames *TNames::open()
+{
+    auto *dialog = new TNames();
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    return dialog;
+}
+
+void TNames::createControls()
+{
+    setFont(characterWindowFont(kFontPixels));
+    ImBackground = background();
+    ImClose = addPicture(QStringLiteral("ImClose"), QRect(272, 8, 22, 22));
+    EdName = addTextBox(this, QStringLiteral("EdName"), QRect(16, 48, 265, 21));
+    EdName->installEventFilter(this);
+    CbClass1 = addDropDownBox(this, QStringLiteral("CbClass1"), QRect(16, 80, 129, 21));
+    CbClass2 = addDropDownBox(this, QStringLiteral("CbClass2"), QRect(152, 80, 129, 21));
+    for (QComboBox *box : {CbClass1, CbClass2})
+        box->setItemDelegate(new FixedRowHeight(kListRowHeight, box));
+    m_class1 = new ClassBox(CbClass1, kClass1PlaceholderKey, this);
+    m_class2 = new ClassBox(CbClass2, kClass2PlaceholderKey, this);
+    BtCreate = addPicture(QStringLiteral("BtCreate"), QRect(16, 112, 129, 25));
+    BtAbort = addPicture(QStringLiteral("BtAbort"), QRect(152, 112, 129, 25));
+    QWidget::setTabOrder(EdName, CbClass1);
+    QWidget::setTabOrder(CbClass1, CbClass2);
+
+    for (PictureControl *button : {ImClose, BtCreate, BtAbort})
+        wireHover(this, button);
+    connect(ImClose, &PictureControl::clicked, this, &TNames::ImCloseClick);
+    connect(BtCreate, &PictureControl::clicked, this, &TNames::BtCreateClick);
+    connect(BtAbort, &PictureControl::clicked, this, &TNames::BtAbortClick);
+}
+
+void TNames::FormCreate()
+{
+    if (Main)
+        Main->CountEditor(true);
+    // A design picture that cannot be read is shown by the error display; the dialog still works.
+    runGuarded([this] { dressControls(this, {ImBackground, ImClose, BtCreate, BtAbort}); });
+    placeBelowMainWindow();
+    EdName->setText(fromAnsi(GetText(kNamePlaceholderKey)));
+    m_class1->setText(m_class1->placeholder());
+    m_class2->setText(m_class2->placeholder());
+    m_class1->addEntries(firstClassEntries());
+    m_class2->addEntries(QList<QByteArray>{kStandardEntry.toByteArray()} + secondClassEntries());
+}
+
+void TNames::EdNameClick()
+{
+    if (toAnsi(EdName->text()) == GetText(kNamePlaceholderKey))
+        EdName->clear();
+}
+
+void TNames::BtCreateClick()
+{
+    const QByteArray name = toAnsi(EdName->text());
+    const QByteArray class1 = m_class1->text();
+    const QByteArray class2 = m_class2->text();
+    if (const QByteArray error = newCharacterError(name, class1, class2); !error.isEmpty()) {
+        Dialogs::message(fromAnsi(GetText(error)));
+        return;
+    }
+    TCharacter::createNew(name, class1, class2);
+    close();
+}
+
+void TNames::BtAbortClick() { close(); }
+
+void TNames::ImCloseClick() { close(); }
+
+void TNames::closeEvent(QCloseEvent *event)
+{
+    if (!m_closed)
+        formClose();
+    event->accept();
+}
+
+void TNames::formClose()
+{
+    m_closed = true;
+    if (Main)
+        Main->CountEditor(false);
+}
+
+bool TNames::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == EdName && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        EdNameClick();
+    return SkinnedWindow::eventFilter(watched, event);
+}
+
+} // namespace bvt

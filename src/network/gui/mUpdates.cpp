@@ -1,0 +1,364 @@
+#include "network/gui/mUpdates.h"
+
+#include "mainwindow/gui/mMain.h"
+#include "network/core/HttpClient.h"
+#include "network/core/ServicePaths.h"
+#include "network/core/Transfer.h"
+#include "platform/core/TextCodec.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Desktop.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/PictureControl.h"
+#include "presentation/core/Design.h"
+#include "presentation/core/Language.h"
+#include "presentation/gui/Skin.h"
+#include "startup/core/Folders.h"
+#include "startup/core/IniFile.h"
+#include "startup/core/StartupChecks.h"
+#include "startup/gui/ProgramWindows.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QScopeGuard>
+#include <QThread>
+#include <QTimer>
+
+namespace bvt {
+
+TUpdates *Updates = nullptr;
+
+namespace {
+
+const QString kNoConnection = QString::fromUtf8(
+    "Es konnte keine Verbindung zum felsgrund Server hergestellt werden.\nBitte versuchen Sie es später erneut.");
+const QString kIncompleteUpdate = QString::fromUtf8(
+    "Das Update wurde nicht vollständig und ordnungsgemäß durchgeführt.\nBVT-Fehler: 3\n"
+    "Bitte versuchen Sie es später erneut.");
+const QString kRestartNotice = QStringLiteral("Das Programm wird nun neugestartet.");
+
+// The program file in the program folder whose checksum the version answer gives.
+const QString kProgramFile = QStringLiteral("BVT.exe");
+const QString kVersionAnswer = QStringLiteral("tmp/info.txt");
+const QString kInstalledState = QStringLiteral("res/info.txt");
+// The skill pictures come from a slow site; a picture that stalls is tried again next run.
+constexpr int kPictureReadTimeout = 2500;
+constexpr int kSpeedInterval = 1000;
+constexpr unsigned long kRestartPauseMs = 100;
+
+QLabel *addLabel(QWidget *window, const QString &name, const QRect &geometry, const QString &text = {})
+{
+    auto *label = new QLabel(text, window);
+    label->setObjectName(name);
+    label->setGeometry(geometry);
+    return label;
+}
+
+QProgressBar *addBar(QWidget *window, const QString &name, const QRect &geometry)
+{
+    auto *bar = new QProgressBar(window);
+    bar->setObjectName(name);
+    bar->setGeometry(geometry);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    return bar;
+}
+
+QString designPicture(const char *file) { return GetDesignPath() + QLatin1String(file); }
+
+// The program opens the updater through the factory registered here.
+const WindowFactoryRegistration registration(ProgramWindow::Updater, [](const QString &) { TUpdates::open(); });
+
+// The main window keeps track of the updater; there may be none (tests, a failed start).
+void setUpdaterOpen(bool open)
+{
+    if (Main)
+        Main->SetUpdaterOpen(open);
+}
+
+} // namespace
+
+TUpdates::TUpdates(QWidget *parent)
+    : SkinnedWindow(QStringLiteral("Updates"), QStringLiteral("Brevant - Updates"), QSize(345, 241),
+                    WindowMagnet::Glue::Off, parent)
+{
+    Updates = this;
+    createControls();
+    runGuarded([this] { FormCreate(); });
+}
+
+TUpdates::~TUpdates()
+{
+    if (Updates == this)
+        Updates = nullptr;
+}
+
+TUpdates *TUpdates::open()
+{
+    auto *window = new TUpdates();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    return window;
+}
+
+void TUpdates::createControls()
+{
+    ImBackground = background();
+    LbAllFiles = addLabel(this, QStringLiteral("LbAllFiles"), QRect(16, 88, 81, 14));
+    LbCount = addLabel(this, QStringLiteral("LbCount"), QRect(104, 88, 65, 14), QStringLiteral("0 / 0"));
+    LbSpeed = addLabel(this, QStringLiteral("LbSpeed"), QRect(176, 88, 113, 14), QStringLiteral("(0 kbit/s)"));
+    PbAllFiles = addBar(this, QStringLiteral("PbAllFiles"), QRect(16, 104, 313, 17));
+    LbOneFile = addLabel(this, QStringLiteral("LbOneFile"), QRect(16, 136, 89, 14));
+    LbFile = addLabel(this, QStringLiteral("LbFile"), QRect(104, 136, 0, 0));
+    setFileText(QStringLiteral("..."));
+    PbOneFile = addBar(this, QStringLiteral("PbOneFile"), QRect(16, 152, 313, 17));
+    CbUpdateInfo = new QCheckBox(this);
+    CbUpdateInfo->setObjectName(QStringLiteral("CbUpdateInfo"));
+    CbUpdateInfo->setGeometry(16, 176, 16, 17);
+    CbUpdateInfo->setChecked(true);
+    LbUpdateInfo = addLabel(this, QStringLiteral("LbUpdateInfo"), QRect(32, 178, 297, 14));
+    LbUpdateInfo->installEventFilter(this);
+    BtUpdate = addPicture(QStringLiteral("BtUpdate"), QRect(16, 200, 153, 25));
+    BtUpdate->setEnabled(false);
+    BtAbort = addPicture(QStringLiteral("BtAbort"), QRect(176, 200, 153, 25));
+    ImClose = addPicture(QStringLiteral("ImClose"), QRect(320, 6, 22, 22));
+
+    HTTP = new HttpClient(this);
+    HTTP->setObjectName(QStringLiteral("HTTP"));
+    TiSpeed = new QTimer(this);
+    TiSpeed->setObjectName(QStringLiteral("TiSpeed"));
+    TiSpeed->setInterval(kSpeedInterval);
+
+    // A disabled picture button reports no mouse, so BtUpdate and BtAbort swap only while enabled.
+    for (PictureControl *button : {ImClose, BtUpdate, BtAbort})
+        wireHover(this, button);
+    connect(BtUpdate, &PictureControl::clicked, this, &TUpdates::BtUpdateClick);
+    connect(BtAbort, &PictureControl::clicked, this, &TUpdates::BtAbortClick);
+    connect(ImClose, &PictureControl::clicked, this, &TUpdates::ImCloseClick);
+    // toggled also follows changes made by the program, which are stored as well.
+    connect(CbUpdateInfo, &QCheckBox::toggled, this, &TUpdates::CbUpdateInfoClick);
+    connect(HTTP, &HttpClient::workBegin, this, &TUpdates::HTTPWorkBegin);
+    connect(HTTP, &HttpClient::work, this, &TUpdates::HTTPWork);
+    connect(TiSpeed, &QTimer::timeout, this, &TUpdates::TiSpeedTimer);
+    TiSpeed->start();
+}
+
+void TUpdates::FormCreate()
+{
+    UpdaterReady = false;
+    setUpdaterOpen(true);
+    show();
+
+    dressControls(this, {ImBackground, ImClose, BtAbort});
+    BtUpdate->loadPicture(designPicture("button_update2_off.jpg"));
+    placeBelowMainWindow();
+
+    LbUpdateInfo->setText(fromAnsi(GetText("UpdateInformation")));
+    LbOneFile->setText(fromAnsi(GetText("CurrentFile")));
+    LbAllFiles->setText(fromAnsi(GetText("AllFiles")));
+    for (QLabel *label : {LbUpdateInfo, LbOneFile, LbAllFiles, LbFile, LbCount, LbSpeed})
+        ApplyStyleFont(label);
+
+    CbUpdateInfo->setChecked(openSettings()->ReadString("Web", "Show", "true") == "true");
+
+    if (!DownloadFile(programPath(kVersionAnswer), versionPath(), ToolService, *HTTP))
+        Dialogs::error(kNoConnection);
+
+    VersionState offered;
+    {
+        const auto answer = OpenDataIni(programPath(kVersionAnswer));
+        offered = offeredVersions(*answer);
+    }
+    showDecision(updateDue(installedVersions(), offered, countMissingSkillPictures()));
+    UpdaterReady = true;
+}
+
+void TUpdates::showDecision(bool due)
+{
+    ImBackground->loadPicture(designPicture(due ? "form_updates_yes.jpg" : "form_updates_no.jpg"));
+    BtUpdate->setEnabled(due);
+    BtUpdate->loadPicture(designPicture(due ? "button_update2.jpg" : "button_update2_off.jpg"));
+}
+
+void TUpdates::setFileText(const QString &text)
+{
+    LbFile->setText(text);
+    LbFile->adjustSize();
+}
+
+void TUpdates::BtUpdateClick()
+{
+    if (m_running || !BtUpdate->isEnabled())
+        return;
+    m_running = true;
+    const auto finished = qScopeGuard([this] { m_running = false; });
+    lockForRun();
+
+    UpdatePlan plan;
+    {
+        const auto skills = OpenDataIni(programPath(QStringLiteral("res/skills.txt")));
+        const auto graphics = OpenDataIni(programPath(QStringLiteral("res/graphics.txt")));
+        plan = readUpdatePlan(*skills, *graphics);
+    }
+    m_progress = UpdateProgress(plan.total());
+
+    HTTP->setReadTimeout(kPictureReadTimeout);
+    setFileText(fromAnsi(GetText("LoadingImageList")));
+    walkList(plan.pictures, QStringLiteral("gfx/skills/"), skillPicturePath, SkillDatabase, false);
+
+    HTTP->setReadTimeout(HttpClient::DefaultReadTimeout);
+    setFileText(fromAnsi(GetText("LoadingDesignList")));
+    walkList(plan.fonts, QStringLiteral("gfx/design/"), designFilePath, ToolService, false);
+    walkList(plan.designs, QStringLiteral("gfx/design/"), designFilePath, ToolService, false);
+    walkList(plan.customs, QStringLiteral("gfx/custom/"), customFilePath, ToolService, true);
+
+    QByteArray updateHash;
+    QByteArray fullHash;
+    {
+        const auto answer = OpenDataIni(programPath(kVersionAnswer));
+        updateHash = answer->ReadString("Info", "UpdateHash", "");
+        fullHash = answer->ReadString("Info", "FullHash", "");
+    }
+    setFileText(updaterFileName());
+    fetchIfChanged(programPath(updaterFileName()), updateHash, updaterProgramPath(), ToolService);
+    endSteps(1);
+    // The running program is not touched: update.exe puts BVT2.exe in its place.
+    setFileText(kProgramFile);
+    if (GetFileMD5(programPath(kProgramFile)) != fullHash)
+        DownloadFile(programPath(newProgramFileName()), programFilePath(), ToolService, *HTTP);
+    endSteps(1);
+
+    recordInstalledState();
+    QThread::msleep(kRestartPauseMs);
+    Dialogs::information(kRestartNotice);
+    Desktop::startProgram(programPath(updaterFileName()));
+    Desktop::endProgram();
+}
+
+// Everything that could start a second run or close the window goes before the first event
+// is processed.
+void TUpdates::lockForRun()
+{
+    SpeedBytes = 0;
+    BtUpdate->setEnabled(false);
+    BtAbort->setEnabled(false);
+    BtUpdate->loadPicture(designPicture("button_update2_off.jpg"));
+    BtAbort->loadPicture(designPicture("button_abort_off.jpg"));
+    ImClose->hide();
+    Desktop::setProgramTitle(QStringLiteral("Brevant updating..."));
+}
+
+void TUpdates::walkList(const ListWalk &list, const QString &folder, QString (*servicePath)(const QByteArray &),
+                        int base, bool createFolders)
+{
+    int64_t next = 0;
+    for (const ListEntry &entry : list.entries) {
+        // Entries missing from the file read as empty names: nothing to fetch.
+        endSteps(entry.index - next);
+        next = entry.index + 1;
+        // A name that would leave its folder names no file; its step counts all the same.
+        if (isSafeRelativePath(entry.name)) {
+            const QString relative = folder + fromAnsi(entry.name);
+            const QString target = programPath(relative);
+            setFileText(relative);
+            if (createFolders)
+                QDir().mkpath(QFileInfo(target).absolutePath());
+            fetchIfChanged(target, entry.checksum, servicePath(entry.name), base);
+        }
+        endSteps(1);
+    }
+    endSteps(list.steps - next);
+}
+
+// A failed download leaves the old file; the next run tries again.
+void TUpdates::fetchIfChanged(const QString &target, const QByteArray &checksum, const QString &servicePath, int base)
+{
+    if (GetFileMD5(target) != checksum)
+        DownloadFile(target, servicePath, base, *HTTP);
+}
+
+void TUpdates::endSteps(int64_t steps)
+{
+    if (steps <= 0)
+        return;
+    m_progress.advance(steps);
+    PbAllFiles->setValue(m_progress.percent());
+    LbCount->setText(m_progress.countText());
+    processPendingEvents();
+}
+
+void TUpdates::recordInstalledState()
+{
+    const QString answer = programPath(kVersionAnswer);
+    if (fileExists(answer))
+        ReplaceFile(answer, programPath(kInstalledState), 1);
+    else
+        Dialogs::error(kIncompleteUpdate);
+}
+
+void TUpdates::BtAbortClick() { close(); }
+
+void TUpdates::ImCloseClick() { close(); }
+
+void TUpdates::LbUpdateInfoClick() { CbUpdateInfo->toggle(); }
+
+void TUpdates::CbUpdateInfoClick()
+{
+    auto settings = openSettings();
+    settings->WriteString("Web", "Show", CbUpdateInfo->isChecked() ? "true" : "false");
+    settings->UpdateFile();
+}
+
+void TUpdates::HTTPWorkBegin(qint64 size)
+{
+    TransferSize = size;
+    m_transferReceived = 0;
+    PbOneFile->setValue(0);
+}
+
+void TUpdates::HTTPWork(qint64 received)
+{
+    SpeedBytes += received - m_transferReceived;
+    m_transferReceived = received;
+    if (!UpdaterReady)
+        return;
+    PbOneFile->setValue(transferPercent(received, TransferSize));
+    if (received > 0)
+        processPendingEvents();
+}
+
+void TUpdates::TiSpeedTimer()
+{
+    LbSpeed->setText(speedText(SpeedBytes));
+    SpeedBytes = 0;
+    processPendingEvents();
+}
+
+bool TUpdates::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == LbUpdateInfo && event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && LbUpdateInfo->rect().contains(mouse->position().toPoint())) {
+            LbUpdateInfoClick();
+            return true;
+        }
+    }
+    return SkinnedWindow::eventFilter(watched, event);
+}
+
+void TUpdates::closeEvent(QCloseEvent *event)
+{
+    if (m_running) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    TiSpeed->stop();
+    setUpdaterOpen(false);
+}
+
+} // namespace bvt

@@ -1,0 +1,96 @@
+#pragma once
+// The updater window: decides whether an update is due and, when the user asks for it, brings
+// skill pictures, design files and the program files in line with the checksums of the lists,
+// makes the offered state the installed one and restarts the program through update.exe.
+#include "network/core/UpdatePlan.h"
+#include "platform/gui/SkinnedWindow.h"
+
+#include <QByteArray>
+#include <QString>
+
+class QCheckBox;
+class QCloseEvent;
+class QLabel;
+class QProgressBar;
+class QTimer;
+
+namespace bvt {
+
+class HttpClient;
+class PictureControl;
+
+class TUpdates : public SkinnedWindow {
+    Q_OBJECT
+public:
+    // Creates the controls and runs FormCreate: the window shows itself, asks the service for the
+    // offered versions and decides whether an update is due. An error on the way is shown by the
+    // error display; the window stays open so the user can close it.
+    explicit TUpdates(QWidget *parent = nullptr);
+    ~TUpdates() override;
+
+    // Opens the updater as the program does: a window that deletes itself when closed.
+    static TUpdates *open();
+
+    PictureControl *ImBackground;
+    QLabel *LbAllFiles;
+    QLabel *LbCount;
+    QLabel *LbSpeed;
+    QProgressBar *PbAllFiles;
+    QLabel *LbOneFile;
+    QLabel *LbFile;
+    QProgressBar *PbOneFile;
+    QCheckBox *CbUpdateInfo;
+    QLabel *LbUpdateInfo;
+    PictureControl *BtUpdate;
+    PictureControl *BtAbort;
+    PictureControl *ImClose;
+    HttpClient *HTTP;
+    QTimer *TiSpeed;
+
+    // False while the window is being set up; PbOneFile follows transfers only when true.
+    bool UpdaterReady = false;
+    // Size announced at the begin of the current transfer, in bytes.
+    qint64 TransferSize = 0;
+    // Bytes received since the last tick of TiSpeed.
+    qint64 SpeedBytes = 0;
+
+    void FormCreate();
+    // The update run; ends the program through update.exe.
+    void BtUpdateClick();
+    void BtAbortClick();
+    void ImCloseClick();
+    void LbUpdateInfoClick();
+    // Stores the check box in bvt.ini at once (also when the program sets it).
+    void CbUpdateInfoClick();
+    void HTTPWorkBegin(qint64 size);
+    void HTTPWork(qint64 received);
+    void TiSpeedTimer();
+
+    // True while BtUpdateClick runs.
+    bool updateRunning() const { return m_running; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // FormClose; refused while the update runs, which cannot be interrupted.
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createControls();
+    void showDecision(bool due);
+    void setFileText(const QString &text);
+    void lockForRun();
+    void walkList(const ListWalk &list, const QString &folder, QString (*servicePath)(const QByteArray &), int base,
+                  bool createFolders);
+    void fetchIfChanged(const QString &target, const QByteArray &checksum, const QString &servicePath, int base);
+    void endSteps(int64_t steps);
+    void recordInstalledState();
+
+    UpdateProgress m_progress;
+    qint64 m_transferReceived = 0;
+    bool m_running = false;
+};
+
+// The updater window while it exists; null otherwise.
+extern TUpdates *Updates;
+
+} // namespace bvt

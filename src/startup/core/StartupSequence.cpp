@@ -1,0 +1,134 @@
+#include "startup/core/StartupSequence.h"
+
+#include "platform/core/TextCodec.h"
+#include "presentation/core/Design.h"
+#include "startup/core/Folders.h"
+#include "startup/core/IniFile.h"
+#include "startup/core/RunState.h"
+#include "startup/core/StartupChecks.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace bvt {
+
+namespace {
+
+// The highest entry index ("0", "1", ...) present in the section; -1 when there is none.
+int64_t lastEntryPresent(const TMemIniFile &list, QByteArrayView section)
+{
+    int64_t last = -1;
+    for (const QByteArray &key : list.model().keys(section)) {
+        bool ok = false;
+        const qlonglong index = key.toLongLong(&ok);
+        if (ok && index >= 0 && QByteArray::number(index) == key)
+            last = std::max<int64_t>(last, index);
+    }
+    return last;
+}
+
+QString reinstallHint()
+{
+    return QStringLiteral("Sie können unter \"") + GetToolsUrl()
+           + QStringLiteral("setup.exe\" das Programm erneut herunterladen und installieren!");
+}
+
+} // namespace
+
+StartOptions parseStartOptions(const QStringList &arguments)
+{
+    StartOptions options;
+    for (const QString &argument : arguments.mid(0, OptionArguments)) {
+        if (argument == QLatin1String("-raw"))
+            options.rawMode = true;
+        else if (argument == QLatin1String("-offline"))
+            options.offline = true;
+    }
+    return options;
+}
+
+bool awaitConnection(const std::function<bool()> &online, const std::function<void()> &pause)
+{
+    if (online())
+        return true;
+    for (int attempt = 0; attempt < ConnectionRetries; ++attempt) {
+        pause();
+        if (online())
+            return true;
+    }
+    return false;
+}
+
+void readInstalledVersions(const TMemIniFile &info, RunState &state)
+{
+    state.FullVersion = info.ReadInteger("Info", "FullVersion", 0);
+    state.ImagVersion = info.ReadInteger("Info", "ImagVersion", 0);
+    state.CustomSkins = info.ReadString("Info", "CustomSkins", "standard");
+}
+
+bool offeredVersionNeedsUpdate(const TMemIniFile &offered, const RunState &installed)
+{
+    const int32_t fullVersion = offered.ReadInteger("Info", "FullVersion", 0);
+    const int32_t imagVersion = offered.ReadInteger("Info", "ImagVersion", 0);
+    const QByteArray customSkins = offered.ReadString("Info", "CustomSkins", "standard");
+    return fullVersion > installed.FullVersion || imagVersion > installed.ImagVersion
+           || customSkins != installed.CustomSkins;
+}
+
+QList<ServiceFile> missingDesignFiles(const TMemIniFile &graphics, QByteArrayView section)
+{
+    // Entries after the last one present all read empty and name no file.
+    const int64_t last = std::min<int64_t>(graphics.ReadInteger(section, "Info", 0), lastEntryPresent(graphics, section));
+    QList<ServiceFile> files;
+    for (int64_t i = 0; i <= last; ++i) {
+        const QByteArray name = graphics.ReadString(section, QByteArray::number(i), "");
+        if (!isSafeRelativePath(name))
+            continue;
+        const QString target = QStringLiteral("gfx/design/") + fromAnsi(name);
+        if (!fileExists(programPath(target)))
+            files.append({designFilePath(name), target});
+    }
+    return files;
+}
+
+StartWindows chooseStartWindows(const QStringList &arguments, bool listsLoaded, bool needsUpdate)
+{
+    StartWindows windows;
+    const bool ready = listsLoaded && !needsUpdate;
+    if (!ready) {
+        windows.alert = true;
+        windows.updater = true;
+        return windows;
+    }
+    if (!arguments.isEmpty() && fileExists(arguments.first()))
+        windows.characterFile = arguments.first();
+    return windows;
+}
+
+QString recoveryOfferText()
+{
+    return QStringLiteral("Es konnte kein Design/keine Sprache geladen werden.\n")
+           + QString::fromUtf8("Das Programm lädt nun die Dateien herunter und startet sich dann neu.\n")
+           + reinstallHint();
+}
+
+QString cannotRunText()
+{
+    return QStringLiteral("Es konnte kein Design/keine Sprache geladen werden.\n")
+           + QString::fromUtf8("Das Programm ist somit nicht lauffähig und wird beendet.\n") + reinstallHint();
+}
+
+QString noConnectionText()
+{
+    return QString::fromUtf8("Es konnte keine Internetverbindung gefunden werden.\n"
+                             "Das Programm wird im Offline-Modus betrieben.\n"
+                             "Der Offline-Modus kann auch über den Startparameter -offline gestartet werden.");
+}
+
+QString noAnswerText()
+{
+    return QStringLiteral("Es konnte keine Verbindung zum felsgrund Server hergestellt werden.\n"
+                          "Das Programm wird somit im Offline Modus betrieben.");
+}
+
+} // namespace bvt

@@ -1,0 +1,50 @@
+#include "startup/gui/ProgramWindows.h"
+
+#include <array>
+#include <utility>
+
+namespace bvt {
+
+namespace {
+
+constexpr size_t WindowKinds = size_t(ProgramWindow::Updater) + 1;
+
+// Filled by registrations that run before main, so it must exist before its first use.
+std::array<WindowFactory, WindowKinds> &factories()
+{
+    static std::array<WindowFactory, WindowKinds> registered;
+    return registered;
+}
+
+void open(ProgramWindow window, const QString &path = {})
+{
+    // A copy: the window being created may register another factory meanwhile.
+    const WindowFactory factory = factories()[size_t(window)];
+    if (factory)
+        factory(path);
+}
+
+} // namespace
+
+WindowFactory setWindowFactory(ProgramWindow window, WindowFactory factory)
+{
+    return std::exchange(factories()[size_t(window)], std::move(factory));
+}
+
+bool hasWindowFactory(ProgramWindow window) { return bool(factories()[size_t(window)]); }
+
+WindowFactoryRegistration::WindowFactoryRegistration(ProgramWindow window, WindowFactory factory)
+{
+    setWindowFactory(window, std::move(factory));
+}
+
+// Each window is made by the factory its own unit registered.
+void ProgramWindows::openSkillList() { open(ProgramWindow::SkillList); }
+
+void ProgramWindows::openNewCharacterDialog() { open(ProgramWindow::NewCharacterDialog); }
+
+void ProgramWindows::openCharacter(const QString &path) { open(ProgramWindow::Character, path); }
+
+void ProgramWindows::openUpdater() { open(ProgramWindow::Updater); }
+
+} // namespace bvt

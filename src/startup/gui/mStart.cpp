@@ -1,0 +1,331 @@
+#include "startup/gui/mStart.h"
+
+#include "mainwindow/gui/mMain.h"
+#include "network/core/HttpClient.h"
+#include "network/core/ServicePaths.h"
+#include "network/core/Transfer.h"
+#include "platform/core/TextCodec.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Desktop.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/PictureControl.h"
+#include "platform/gui/ProgressWindow.h"
+#include "presentation/core/Design.h"
+#include "presentation/core/Language.h"
+#include "presentation/gui/Skin.h"
+#include "startup/core/Catalogue.h"
+#include "startup/core/Folders.h"
+#include "startup/core/HandOff.h"
+#include "startup/core/IniFile.h"
+#include "startup/core/RunState.h"
+#include "startup/core/StartupChecks.h"
+#include "startup/core/StartupSequence.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+
+#include <iterator>
+
+namespace bvt {
+
+TStart *Start = nullptr;
+
+namespace {
+
+const QString kCaption = QStringLiteral("Brevant loading...");
+constexpr int kListReadTimeout = 10000;
+
+// A downloaded program file keeps the permissions of the download buffer; it must be runnable.
+void makeRunnable(const QString &path)
+{
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+}
+
+// Shows again every window of the program that is minimized.
+void restoreMinimizedWindows()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->isMinimized())
+            window->showNormal();
+}
+
+} // namespace
+
+TStart::TStart(const QStringList &arguments, QWidget *parent)
+    : SkinnedWindow(QStringLiteral("Start"), kCaption, QSize(345, 150), WindowMagnet::Glue::On, parent),
+      m_arguments(arguments)
+{
+    Start = this;
+    createControls();
+    runGuarded([this] {
+        try {
+            FormCreate();
+        } catch (const Abandoned &) {
+            // The user closed the window while starting: nothing more happens.
+        }
+    });
+    // Without a main window nothing is left to run.
+    if (!m_started) {
+        hide();
+        Desktop::endProgram();
+    }
+}
+
+TStart::~TStart()
+{
+    m_main.reset();
+    if (TMain::windowOpener() == &m_windows)
+        TMain::setWindowOpener(nullptr);
+    if (Start == this)
+        Start = nullptr;
+}
+
+void TStart::createControls()
+{
+    ImBackground = background();
+    LbStatus = new QLabel(this);
+    LbStatus->setObjectName(QStringLiteral("LbStatus"));
+    LbStatus->move(144, 8);
+    ImClose = addPicture(QStringLiteral("ImClose"), QRect(312, 8, 22, 22));
+    ImMinimize = addPicture(QStringLiteral("ImMinimize"), QRect(288, 8, 22, 22));
+    HTTP = new HttpClient(this);
+    HTTP->setObjectName(QStringLiteral("HTTP"));
+    JvProgressDialog = new ProgressWindow(this);
+    JvProgressDialog->setCaption(kCaption);
+    JvProgressDialog->setText(QString::fromUtf8("Hole benötigte Dateien, bitte warten ..."));
+
+    connect(ImClose, &PictureControl::clicked, this, &TStart::ImCloseClick);
+    connect(ImMinimize, &PictureControl::clicked, this, &TStart::ImMinimizeClick);
+}
+
+void TStart::FormCreate()
+{
+    hide();
+    RunState &state = runState();
+    const StartOptions options = parseStartOptions(m_arguments);
+    state.RawMode = options.rawMode;
+    state.Offline = options.offline;
+    state.NeedsUpdate = false;
+    placeCentred();
+    Desktop::setProgramTitle(kCaption);
+
+    const bool designAndLanguageUsable = designAndLanguageCheck();
+    showStatus("CreatingFolders");
+    createProgramFolders();
+    handleEvents();
+    if (!designAndLanguageUsable) {
+        Recovery();
+        return;
+    }
+
+    dressWindow();
+    showStatus("DeletingTempFiles");
+    deleteTempFiles();
+    readInstalledVersions(*OpenDataIni(programPath(QStringLiteral("res/info.txt"))), state);
+    checkConnection();
+    if (!state.Offline)
+        checkVersionAndLists();
+    checkOfferedVersion();
+    catalogue().LoadCatalogue([this](const char *key) { showStatus(key); });
+    checkSkillPictures();
+    installDesignFont();
+    hide();
+    Desktop::setProgramTitle(QStringLiteral("Brevant"));
+    handleEvents();
+    openWindows();
+}
+
+void TStart::placeCentred()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QSize area = screen->geometry().size();
+    WindowMagnet::placeWindow(this, QPoint(area.width() / 2 - width() / 2, area.height() / 2 - height() / 2));
+}
+
+void TStart::dressWindow()
+{
+    dressControls(this, {ImBackground, ImClose, ImMinimize});
+    ApplyStyleFont(LbStatus);
+    show();
+    handleEvents();
+}
+
+void TStart::checkConnection()
+{
+    showStatus("CheckInternet");
+    if (awaitConnection(IsOnline, [this] { pauseForConnection(); }))
+        return;
+    runState().Offline = true;
+    Dialogs::information(noConnectionText());
+}
+
+void TStart::checkVersionAndLists()
+{
+    showStatus("CheckUpdates");
+    const ServiceFile version{versionCheckPath(runState().FullVersion, GetMachineId()), versionAnswerTarget()};
+    if (!download(version)) {
+        Dialogs::information(noAnswerText());
+        runState().Offline = true;
+        return;
+    }
+    showStatus("CheckFiles");
+    HTTP->setReadTimeout(kListReadTimeout);
+    for (const ServiceFile &list : listFiles())
+        download(list); // a failed list keeps the previous file
+    HTTP->setReadTimeout(HttpClient::DefaultReadTimeout);
+}
+
+void TStart::checkOfferedVersion()
+{
+    // After the temporary files were deleted, only the version check can have left this file.
+    const QString offeredPath = programPath(versionAnswerTarget());
+    if (!fileExists(offeredPath))
+        return;
+    if (offeredVersionNeedsUpdate(*OpenDataIni(offeredPath), runState()))
+        runState().NeedsUpdate = true;
+}
+
+void TStart::checkSkillPictures()
+{
+    showStatus("CheckFiles");
+    if (countMissingSkillPictures() > 0)
+        runState().NeedsUpdate = true;
+}
+
+void TStart::installDesignFont()
+{
+    showStatus("LoadingFonts");
+    InstallFont(GetDesignPath() + fromAnsi(GetStyleFontFile()));
+}
+
+void TStart::openWindows()
+{
+    const StartWindows choice = chooseStartWindows(m_arguments, ListsLoaded(), runState().NeedsUpdate);
+    TMain::setWindowOpener(&m_windows);
+    m_main = std::make_unique<TMain>();
+    m_main->show();
+    m_started = true;
+    // The task-bar entry of the main window: the start window is hidden and has none to flash.
+    if (choice.alert)
+        Desktop::alert(m_main.get());
+    if (choice.updater)
+        m_windows.openUpdater();
+    if (!choice.characterFile.isEmpty()) {
+        m_main->OpenFiles.append(choice.characterFile);
+        m_windows.openCharacter(choice.characterFile);
+    }
+}
+
+void TStart::Recovery()
+{
+    runState().Offline = true;
+    if (!IsOnline()) {
+        Dialogs::error(cannotRunText());
+        return;
+    }
+    if (!Dialogs::errorOkCancel(recoveryOfferText()))
+        return;
+
+    HTTP->setReadTimeout(kListReadTimeout);
+    JvProgressDialog->setPosition(0);
+    JvProgressDialog->show();
+    // Design list, picture map and language file.
+    const QList<ServiceFile> &lists = recoveryListFiles();
+    const int progressAfterList[] = {10, 20, 40};
+    Q_ASSERT(lists.size() == qsizetype(std::size(progressAfterList)));
+    for (qsizetype i = 0; i < lists.size(); ++i) {
+        download(lists[i]);
+        showRecoveryProgress(progressAfterList[i]);
+    }
+    if (download({recoveryUpdatePath(), updaterFileName()}))
+        makeRunnable(programPath(updaterFileName()));
+    showRecoveryProgress(60);
+
+    const auto graphics = OpenDataIni(programPath(QStringLiteral("res/graphics.txt")));
+    fetchMissingDesignFiles(missingDesignFiles(*graphics, "Design"));
+    showRecoveryProgress(80);
+    fetchMissingDesignFiles(missingDesignFiles(*graphics, "Font"));
+    showRecoveryProgress(100);
+    JvProgressDialog->hide();
+
+    // update.exe waits until this program has ended and then starts it again.
+    Desktop::startProgram(programPath(updaterFileName()));
+}
+
+void TStart::fetchMissingDesignFiles(const QList<ServiceFile> &files)
+{
+    for (const ServiceFile &file : files) {
+        QDir().mkpath(QFileInfo(programPath(file.target)).absolutePath());
+        download(file);
+    }
+}
+
+void TStart::showRecoveryProgress(int percent)
+{
+    JvProgressDialog->setPosition(percent);
+    handleEvents();
+}
+
+bool TStart::download(const ServiceFile &file)
+{
+    return DownloadFile(programPath(file.target), file.path, ToolService, *HTTP);
+}
+
+void TStart::showStatus(const char *key)
+{
+    LbStatus->setText(fromAnsi(GetText(key)));
+    LbStatus->adjustSize();
+    repaint();
+    handleEvents();
+}
+
+void TStart::handleEvents()
+{
+    processPendingEvents();
+    if (m_closeRequested)
+        throw Abandoned{};
+}
+
+void TStart::pauseForConnection()
+{
+    QEventLoop wait;
+    QTimer::singleShot(ConnectionRetryMs, &wait, &QEventLoop::quit);
+    wait.exec();
+    handleEvents();
+}
+
+void TStart::ImCloseClick()
+{
+    m_closeRequested = !m_started;
+    hide();
+}
+
+void TStart::ImMinimizeClick() { Desktop::minimizeProgram(); }
+
+void TStart::ApplicationEventsMessage(const QByteArray &text)
+{
+    restoreMinimizedWindows();
+    // Without a main window (start-up still running or ended) nothing is opened.
+    if (Main) {
+        const QString path = handOffPath(text);
+        const HandOffDecision decision = decideHandOff(path, Main->OpenFiles, Main->UpdaterOpen, ListsLoaded());
+        if (decision == HandOffDecision::OpenEditor) {
+            Main->OpenFiles.append(path);
+            m_windows.openCharacter(path);
+        } else if (const QByteArray key = handOffMessageKey(decision); !key.isEmpty()) {
+            Dialogs::message(fromAnsi(GetText(key)));
+        }
+    }
+    Desktop::bringProgramToFront();
+}
+
+} // namespace bvt

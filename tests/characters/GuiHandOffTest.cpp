@@ -1,0 +1,71 @@
+// A character file handed over by a second start of the program opens in a character editor of
+// the running program (demo installation, started offline).
+#include "startup/StartTestFixture.h"
+
+#include "characters/gui/mCharacter.h"
+#include "mainwindow/gui/mMain.h"
+#include "startup/core/HandOff.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+
+using namespace bvt;
+using bvt::test::StartTest;
+
+namespace {
+
+class CharacterHandOff : public StartTest {
+protected:
+    void SetUp() override
+    {
+        StartTest::SetUp();
+        // The real editor instead of the fixture's recording factory.
+        setWindowFactory(ProgramWindow::Character, [](const QString &path) { TCharacter::openFile(path); });
+    }
+
+    static QList<TCharacter *> editors()
+    {
+        QList<TCharacter *> found;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *editor = qobject_cast<TCharacter *>(w))
+                found << editor;
+        return found;
+    }
+};
+
+} // namespace
+
+TEST_F(CharacterHandOff, ASecondStartsFileOpensOnceInAnEditor)
+{
+    installProgram();
+    const auto start = startProgram({QStringLiteral("-offline")});
+    ASSERT_TRUE(start->started());
+    ASSERT_NE(Main, nullptr);
+    folder.writeRaw(QStringLiteral("Krieger.fcd"), "[Char]\r\n0=Grimm\r\n[Info]\r\n0=1\r\n1=1\r\n[List]\r\n0=101\r\n");
+    const QString path = folder.path(QStringLiteral("Krieger.fcd"));
+
+    start->ApplicationEventsMessage(handOffText(path));
+    QList<TCharacter *> opened = editors();
+    ASSERT_EQ(opened.size(), 1);
+    TCharacter *editor = opened.first();
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->FilePath, path);
+    EXPECT_EQ(editor->EdName->text(), QStringLiteral("Grimm"));
+    EXPECT_EQ(editor->model().list(EditorSide::Right).names(), QList<QByteArray>{"Wuchtiger Hieb"});
+    EXPECT_EQ(editor->model().list(EditorSide::Left).size(), 99);
+    EXPECT_EQ(Main->OpenFiles, QStringList{path});
+    EXPECT_EQ(Main->EditorCount, 1);
+    EXPECT_TRUE(Dialogs::shown().isEmpty());
+
+    // The same file again opens nothing new.
+    start->ApplicationEventsMessage(handOffText(path));
+    EXPECT_EQ(editors().size(), 1);
+
+    const QPointer<TCharacter> watch(editor);
+    editor->ImCloseClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watch.isNull());
+    EXPECT_TRUE(Main->OpenFiles.isEmpty());
+    EXPECT_EQ(Main->EditorCount, 0);
+}

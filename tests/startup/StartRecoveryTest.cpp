@@ -1,0 +1,180 @@
+// The recovery: without a usable design or language file the start-up offers to fetch them,
+// fetches them with the restart program under a progress window and hands over to update.exe.
+#include "StartTestFixture.h"
+
+#include "mainwindow/gui/mMain.h"
+#include "platform/core/TextCodec.h"
+#include "network/core/HttpClient.h"
+#include "platform/core/OnlineCheck.h"
+#include "platform/gui/ProgressWindow.h"
+#include "presentation/core/Language.h"
+#include "startup/core/Folders.h"
+#include "startup/core/IniFile.h"
+#include "startup/core/RunState.h"
+#include "startup/core/StartupChecks.h"
+#include "startup/core/StartupSequence.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QProgressBar>
+
+#include <functional>
+
+using namespace bvt;
+using bvt::test::StartTest;
+
+namespace {
+
+// Watches the program's windows: which were shown, and each position of the progress window
+// together with the last request the service had answered at that moment.
+class WindowWatch : public QObject {
+public:
+    struct Step {
+        int percent;
+        QString lastRequest;
+        int readTimeout;
+    };
+
+    explicit WindowWatch(std::function<QString()> lastRequest = {}) : m_lastRequest(std::move(lastRequest))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~WindowWatch() override { qApp->removeEventFilter(this); }
+
+    QStringList shownWindows;
+    QList<Step> steps;
+    QString progressCaption;
+    QString progressText;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *window = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Show && window && window->isWindow()) {
+            shownWindows << window->objectName();
+            if (auto *progress = qobject_cast<ProgressWindow *>(window)) {
+                progressCaption = progress->caption();
+                progressText = progress->text();
+                connect(progress->bar(), &QProgressBar::valueChanged, this, [this](int percent) {
+                    steps.append({percent, m_lastRequest ? m_lastRequest() : QString(), Start->HTTP->readTimeout()});
+                });
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<QString()> m_lastRequest;
+};
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The names of a section of the design list (entries 0 to Info).
+QList<QByteArray> listedNames(const TMemIniFile &graphics, const char *section)
+{
+    QList<QByteArray> names;
+    for (int i = 0; i <= graphics.ReadInteger(section, "Info", 0); ++i)
+        names << graphics.ReadString(section, QByteArray::number(i), "");
+    return names;
+}
+
+class StartRecovery : public StartTest {};
+
+} // namespace
+
+TEST_F(StartRecovery, FetchesDesignLanguageAndRestartProgramThenHandsOverToIt)
+{
+    Dialogs::queueAnswer(true);
+    WindowWatch watch([] { return requested().value(requested().size() - 1); });
+    const auto start = startProgram();
+
+    EXPECT_FALSE(start->started());
+    EXPECT_EQ(Main, nullptr);
+    ASSERT_EQ(boxKinds(), QList<Dialogs::Kind>{Dialogs::Kind::ErrorOkCancel});
+    EXPECT_EQ(boxTexts().first(), recoveryOfferText());
+    EXPECT_TRUE(IsOffline());
+
+    // The lists, then the restart program (checked against its signature), then the design and font files.
+    const auto graphics = OpenDataIni(folder.path(QStringLiteral("res/graphics.txt")));
+    const QList<QByteArray> design = listedNames(*graphics, "Design");
+    const QList<QByteArray> font = listedNames(*graphics, "Font");
+    ASSERT_EQ(design.size(), packed().designFiles);
+    ASSERT_EQ(font.size(), packed().fontFiles);
+    QStringList expected;
+    for (const ServiceFile &list : recoveryListFiles())
+        expected << list.path;
+    expected << QStringLiteral("updates/update.exe") << QStringLiteral("updates/update.exe.sig");
+    for (const QByteArray &name : design + font)
+        expected << designFilePath(name);
+    EXPECT_EQ(requested(), expected);
+    for (const QByteArray &name : design + font)
+        EXPECT_EQ(readFile(folder.path(QStringLiteral("gfx/design/")) + fromAnsi(name)),
+                  readFile(served(QStringLiteral("bvt/design/")) + fromAnsi(name)))
+            << name.constData();
+
+    // The progress window after each step, with the list read time-out.
+    EXPECT_EQ(watch.progressCaption, QStringLiteral("Brevant loading..."));
+    EXPECT_EQ(watch.progressText, QString::fromUtf8("Hole benötigte Dateien, bitte warten ..."));
+    const QList<int> percents = {10, 20, 40, 60, 80, 100};
+    const QStringList lastRequests = {expected[0], expected[1], expected[2], expected[4],
+                                      designFilePath(design.constLast()), designFilePath(font.constLast())};
+    ASSERT_EQ(watch.steps.size(), percents.size());
+    for (int i = 0; i < percents.size(); ++i) {
+        EXPECT_EQ(watch.steps[i].percent, percents[i]);
+        EXPECT_EQ(watch.steps[i].lastRequest, lastRequests[i]) << percents[i];
+        EXPECT_EQ(watch.steps[i].readTimeout, 10000);
+    }
+    EXPECT_FALSE(start->JvProgressDialog->isVisible());
+    // Only the progress window was shown, never the start window.
+    EXPECT_EQ(watch.shownWindows, QStringList{QStringLiteral("ProgressWindow")});
+
+    // The restart program is the signed one from the service, and it can run.
+    const QString updater = folder.path(QStringLiteral("update.exe"));
+    EXPECT_EQ(readFile(updater), readFile(served(QStringLiteral("bvt/updates/update.exe"))));
+    EXPECT_TRUE(QFileInfo(updater).isExecutable());
+    ASSERT_EQ(desktopActions(), (QList<Desktop::Action>{Desktop::Action::StartProgram, Desktop::Action::EndProgram}));
+    EXPECT_EQ(QFileInfo(Desktop::records()[0].argument).canonicalFilePath(), QFileInfo(updater).canonicalFilePath());
+
+    // The next start finds a usable design and language file.
+    EXPECT_TRUE(designAndLanguageCheck());
+}
+
+TEST_F(StartRecovery, CancelEndsTheProgramWithoutFetching)
+{
+    Dialogs::queueAnswer(false);
+    WindowWatch watch;
+    const auto start = startProgram();
+    EXPECT_FALSE(start->started());
+    EXPECT_EQ(boxKinds(), QList<Dialogs::Kind>{Dialogs::Kind::ErrorOkCancel});
+    EXPECT_TRUE(requested().isEmpty());
+    EXPECT_FALSE(folder.exists(QStringLiteral("res/graphics.txt")));
+    EXPECT_FALSE(folder.exists(QStringLiteral("update.exe")));
+    EXPECT_TRUE(watch.shownWindows.isEmpty());
+    EXPECT_EQ(desktopActions(), QList<Desktop::Action>{Desktop::Action::EndProgram});
+    // The folders were made before the check's result was looked at.
+    EXPECT_TRUE(folder.exists(QStringLiteral("gfx/skills")));
+}
+
+TEST_F(StartRecovery, MissingFontWithoutConnectionCannotRun)
+{
+    installProgram();
+    const auto graphics = OpenDataIni(folder.path(QStringLiteral("res/graphics.txt")));
+    const QList<QByteArray> font = listedNames(*graphics, "Font");
+    ASSERT_FALSE(font.isEmpty());
+    ASSERT_TRUE(QFile::remove(folder.path(QStringLiteral("gfx/design/")) + fromAnsi(font.first())));
+    bvt::testing::setOnlineOverride(false);
+
+    WindowWatch watch;
+    const auto start = startProgram();
+    EXPECT_FALSE(start->started());
+    ASSERT_EQ(boxKinds(), QList<Dialogs::Kind>{Dialogs::Kind::Error});
+    EXPECT_EQ(boxTexts().first(), cannotRunText());
+    EXPECT_TRUE(requested().isEmpty());
+    EXPECT_TRUE(watch.shownWindows.isEmpty());
+    EXPECT_EQ(desktopActions(), QList<Desktop::Action>{Desktop::Action::EndProgram});
+}
