@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,6 +84,7 @@ void BM_LoadCataloguePeakMemory(benchmark::State &state)
         const pid_t child = fork();
         if (child == 0) {
             close(pipeFds[0]);
+            malloc_trim(0); // hand memory freed by earlier runs back, so reuse does not hide growth
             const long before = statusKb("VmHWM");
             bvt::catalogue().LoadCatalogue();
             const long peak = statusKb("VmHWM");
