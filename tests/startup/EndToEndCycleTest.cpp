@@ -1,0 +1,354 @@
+// The whole update cycle with the real programs: BVT.exe alone in a program folder fetches its
+// design and language from the sample service, restarts through update.exe, offers the update,
+// fetches everything and restarts again into a complete installation. Boxes and the updater's
+// button are answered as a user would, on a private X server driven by xdotool.
+#include "StartTestFixture.h"
+#include "helpers/ProcessTools.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QPoint>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
+using namespace bvt;
+using namespace bvt::test;
+
+namespace {
+
+// One step of a program (start-up, update run, restart) on a loaded machine.
+constexpr int kStepTimeoutMs = 30000;
+
+const QString kMainCaption = QStringLiteral("Brevant - Hauptfenster");
+const QString kUpdaterCaption = QStringLiteral("Brevant - Updates");
+const QString kRecoveryBoxCaption = QStringLiteral("Fehler");
+const QString kNoticeBoxCaption = QStringLiteral("Information");
+// Centres of the updater's update button and the main window's close button, inside their windows.
+const QPoint kUpdateButton(16 + 153 / 2, 200 + 25 / 2);
+const QPoint kMainCloseButton(368 + 11, 8 + 11);
+
+// A process that has ended but was not yet reaped counts as ended.
+bool processAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype state = line.lastIndexOf(')') + 2;
+    return state < line.size() && line[state] != 'Z';
+}
+
+// The running processes whose program file lies in this folder (a replaced one included).
+QList<qint64> processesIn(const QString &folder)
+{
+    QList<qint64> pids;
+    const QString prefix = QDir(folder).canonicalPath() + QLatin1Char('/');
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        char target[4096];
+        const QByteArray link = QByteArrayLiteral("/proc/") + entry.toLatin1() + QByteArrayLiteral("/exe");
+        const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
+        if (length > 0 && QString::fromLocal8Bit(target, int(length)).startsWith(prefix))
+            pids << pid;
+    }
+    return pids;
+}
+
+// A private X server and the user's hands on it.
+class XSession {
+public:
+    ~XSession() { stop(); }
+
+    // Empty when the server runs, else why not.
+    QString start()
+    {
+        m_server.start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp")});
+        if (!m_server.waitForStarted(5000))
+            return QStringLiteral("Xvfb does not start");
+        QByteArray number;
+        waitUntil([&] {
+            number += m_server.readAllStandardOutput();
+            return number.contains('\n') || m_server.state() == QProcess::NotRunning;
+        });
+        if (!number.contains('\n'))
+            return QStringLiteral("Xvfb names no display: ") + QString::fromLocal8Bit(m_server.readAllStandardError());
+        m_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+        return {};
+    }
+    void stop()
+    {
+        if (m_server.state() == QProcess::NotRunning)
+            return;
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000)) {
+            m_server.kill();
+            m_server.waitForFinished(5000);
+        }
+    }
+    QString display() const { return m_display; }
+
+    // The visible windows with exactly this caption.
+    QStringList windows(const QString &caption)
+    {
+        return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                        QLatin1Char('^') + caption + QLatin1Char('$')});
+    }
+    // A visible window with this caption, of a process other than the one given; empty when none
+    // shows within the time.
+    QString waitForWindow(const QString &caption, qint64 notOfProcess = 0, int timeoutMs = kStepTimeoutMs)
+    {
+        QString found;
+        waitUntil(
+            [&] {
+                for (const QString &window : windows(caption)) {
+                    if (processOf(window) != notOfProcess) {
+                        found = window;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeoutMs);
+        return found;
+    }
+    qint64 processOf(const QString &window)
+    {
+        const QStringList pid = xdotool({QStringLiteral("getwindowpid"), window});
+        return pid.isEmpty() ? 0 : pid.first().toLongLong();
+    }
+    QPoint position(const QString &window)
+    {
+        QPoint at(-1, -1);
+        for (const QString &line : xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})) {
+            if (line.startsWith(QLatin1String("X=")))
+                at.setX(line.mid(2).toInt());
+            else if (line.startsWith(QLatin1String("Y=")))
+                at.setY(line.mid(2).toInt());
+        }
+        return at;
+    }
+    void click(const QPoint &at)
+    {
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                 QStringLiteral("1")});
+    }
+    // Presses Return in the box with this caption until it is gone; false when it stays.
+    bool confirmBox(const QString &caption)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const QStringList boxes = windows(caption);
+            if (boxes.isEmpty())
+                return true;
+            xdotool({QStringLiteral("windowfocus"), boxes.first()});
+            xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+            if (waitUntil([&] { return windows(caption).isEmpty(); }, 2000))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QStringList xdotool(const QStringList &arguments)
+    {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        if (!tool.waitForFinished(5000)) {
+            tool.kill();
+            tool.waitForFinished(1000);
+            return {};
+        }
+        return QString::fromLocal8Bit(tool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    QProcess m_server;
+    QString m_display;
+};
+
+class EndToEndCycle : public StartTest {
+protected:
+    void SetUp() override
+    {
+        for (const char *tool : {"Xvfb", "xdotool"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+        }
+        StartTest::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        const QDir base(m_dir.path());
+        ASSERT_TRUE(base.mkdir(QStringLiteral("program")));
+        ASSERT_TRUE(base.mkdir(QStringLiteral("appdata")));
+        ASSERT_TRUE(base.mkdir(QStringLiteral("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        ASSERT_TRUE(QFile::copy(buildPath(QStringLiteral("src/BVT.exe")), program(QStringLiteral("BVT.exe"))));
+        const QString problem = m_x.start();
+        ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+    }
+
+    void TearDown() override
+    {
+        // Whatever the cycle left running goes, the programs started from the folder included.
+        for (qint64 pid : processesIn(program()))
+            ::kill(pid_t(pid), SIGKILL);
+        if (m_first.state() != QProcess::NotRunning) {
+            m_first.kill();
+            m_first.waitForFinished(5000);
+        }
+        m_x.stop();
+        StartTest::TearDown();
+    }
+
+    QString program(const QString &relative = {}) const
+    {
+        return m_dir.path() + QStringLiteral("/program/") + relative;
+    }
+
+    void startProgramProcess()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_x.display());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("APPDATA"), m_dir.path() + QStringLiteral("/appdata"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path() + QStringLiteral("/runtime"));
+        env.insert(QStringLiteral("BVT_TOOLS_URL"), server().baseUrl() + QStringLiteral("bvt/"));
+        env.insert(QStringLiteral("BVT_SKILLDB_URL"), server().baseUrl() + QStringLiteral("skilldb/"));
+        m_first.setProcessEnvironment(env);
+        m_first.setWorkingDirectory(program());
+        m_first.start(program(QStringLiteral("BVT.exe")), {});
+    }
+
+    static QList<QByteArray> targets()
+    {
+        QList<QByteArray> all;
+        for (const tool::ServedRequest &request : server().requests())
+            all << request.target;
+        return all;
+    }
+    // The requests from the n-th start that asked for the version (0: the first) on.
+    static QList<QByteArray> targetsOfVersionCheck(int n)
+    {
+        const QList<QByteArray> all = targets();
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            if (all[i].startsWith("/bvt/updates/version.php?") && n-- == 0)
+                return all.mid(i);
+        }
+        return {};
+    }
+    static bool anyRequestBelow(const QByteArray &prefix)
+    {
+        for (const QByteArray &target : targets())
+            if (target.startsWith(prefix))
+                return true;
+        return false;
+    }
+
+    // Every file of the served folder lies, byte for byte, in the program folder's one.
+    void expectSameFiles(const QString &servedFolder, const QString &programFolder) const
+    {
+        SCOPED_TRACE(programFolder.toStdString());
+        const QDir source(served(servedFolder));
+        int files = 0;
+        QDirIterator it(source.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString relative = source.relativeFilePath(file);
+            QFile offered(file);
+            QFile installed(program(programFolder + QLatin1Char('/') + relative));
+            ASSERT_TRUE(offered.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(installed.open(QIODevice::ReadOnly)) << "missing: " << relative.toStdString();
+            EXPECT_EQ(installed.readAll(), offered.readAll()) << relative.toStdString();
+            ++files;
+        }
+        EXPECT_GT(files, 0) << "the service offers files in " << servedFolder.toStdString();
+    }
+
+    QTemporaryDir m_dir;
+    XSession m_x;
+    QProcess m_first;
+};
+
+} // namespace
+
+TEST_F(EndToEndCycle, RecoversUpdatesAndRestartsIntoACompleteInstallation)
+{
+    // First start: nothing but the program; the recovery offer is accepted.
+    startProgramProcess();
+    ASSERT_TRUE(m_first.waitForStarted(5000));
+    const qint64 first = m_first.processId();
+    ASSERT_FALSE(m_x.waitForWindow(kRecoveryBoxCaption).isEmpty()) << "no recovery offer";
+    ASSERT_TRUE(m_x.confirmBox(kRecoveryBoxCaption));
+    ASSERT_TRUE(waitUntil([&] { return m_first.state() == QProcess::NotRunning; }, kStepTimeoutMs))
+        << "the recovering program does not end";
+    EXPECT_EQ(m_first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_first.exitCode(), 0);
+    EXPECT_TRUE(QFileInfo::exists(program(QStringLiteral("update.exe"))));
+    EXPECT_TRUE(QFileInfo::exists(program(QStringLiteral("res/graphics.txt"))));
+
+    // Second start, through update.exe: pictures are missing, so the updater opens below the main window.
+    const QString main = m_x.waitForWindow(kMainCaption);
+    ASSERT_FALSE(main.isEmpty()) << "no main window after the recovery";
+    const qint64 second = m_x.processOf(main);
+    EXPECT_NE(second, first) << "the program was started again";
+    const QString updater = m_x.waitForWindow(kUpdaterCaption);
+    ASSERT_FALSE(updater.isEmpty()) << "the start-up opens no updater";
+    EXPECT_EQ(m_x.position(updater), m_x.position(main) + QPoint(0, 150));
+    EXPECT_FALSE(anyRequestBelow("/skilldb/")) << "no picture is fetched before the update run";
+
+    // The button is enabled once the updater has its version answer; until the run starts, click again.
+    const QPoint button = m_x.position(updater) + kUpdateButton;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            m_x.click(button);
+            return waitUntil([] { return anyRequestBelow("/skilldb/images/skills/"); }, 1500);
+        },
+        kStepTimeoutMs))
+        << "the update run does not start";
+    ASSERT_FALSE(m_x.waitForWindow(kNoticeBoxCaption).isEmpty()) << "no restart notice";
+    ASSERT_TRUE(m_x.confirmBox(kNoticeBoxCaption));
+    ASSERT_TRUE(waitUntil([&] { return !processAlive(second); }, kStepTimeoutMs)) << "the updated program does not end";
+
+    // Third start: nothing is missing, only the main window opens.
+    const QString finalMain = m_x.waitForWindow(kMainCaption, second);
+    ASSERT_FALSE(finalMain.isEmpty()) << "no main window after the update";
+    const qint64 third = m_x.processOf(finalMain);
+    EXPECT_TRUE(processAlive(third));
+    EXPECT_FALSE(waitUntil([&] { return !m_x.windows(kUpdaterCaption).isEmpty(); }, 2000))
+        << "the updater opens although nothing is missing";
+
+    expectSameFiles(QStringLiteral("skilldb/images/skills"), QStringLiteral("gfx/skills"));
+    expectSameFiles(QStringLiteral("bvt/design"), QStringLiteral("gfx/design"));
+    expectSameFiles(QStringLiteral("bvt/custom/nacht"), QStringLiteral("gfx/custom/nacht"));
+    QFile offered(served(QStringLiteral("bvt/updates/version.php")));
+    QFile installed(program(QStringLiteral("res/info.txt")));
+    ASSERT_TRUE(offered.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(installed.readAll(), offered.readAll());
+    EXPECT_FALSE(QFileInfo::exists(program(QStringLiteral("BVT2.exe")))) << "the program was current";
+
+    const QList<QByteArray> thirdStart = targetsOfVersionCheck(1);
+    ASSERT_FALSE(thirdStart.isEmpty()) << "the third start asks for no version";
+    for (const QByteArray &target : thirdStart)
+        EXPECT_TRUE(target.startsWith("/bvt/updates/") && target.contains(".php"))
+            << "the third start asks for " << target.constData();
+    for (const ServiceFile &list : listFiles())
+        EXPECT_TRUE(thirdStart.contains("/bvt/" + list.path.toLatin1())) << list.path.toStdString();
+
+    // Closing the main window ends the program; nothing started from the folder keeps running.
+    m_x.click(m_x.position(finalMain) + kMainCloseButton);
+    EXPECT_TRUE(waitUntil([&] { return !processAlive(third); }, kStepTimeoutMs)) << "closing the main window ends nothing";
+    EXPECT_TRUE(waitUntil([&] { return processesIn(program()).isEmpty(); }, 5000)) << "programs are left running";
+}
