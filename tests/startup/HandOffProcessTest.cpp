@@ -2,6 +2,7 @@
 #include "startup/core/HandOff.h"
 #include "startup/core/SingleInstance.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QTemporaryDir>
@@ -57,6 +58,23 @@ TEST_F(HandOffProcess, SecondStartHandsItsFirstArgumentToTheRunningInstance)
         EXPECT_EQ(first.received().last(), c.text);
         EXPECT_EQ(decideHandOff(handOffPath(c.text), {}, false, true), c.decision);
     }
+}
+
+TEST_F(HandOffProcess, RelativeFileNameArrivesAsAbsolutePath)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    QFile file(work.filePath(QStringLiteral("Held.fcd")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    HandOffHelper first(folder());
+    ASSERT_TRUE(first.waitForLine("ready"));
+    HandOffHelper second(folder(), {QStringLiteral("Held.fcd")}, work.path());
+    ASSERT_TRUE(second.waitForEnd());
+    ASSERT_TRUE(waitUntil([&] { return !first.received().isEmpty(); }));
+    EXPECT_EQ(handOffPath(first.received().first()), QFileInfo(file).absoluteFilePath());
+    // A name that is no file (an option) travels unchanged.
+    EXPECT_EQ(handOffArgument(QStringLiteral("-offline")), QStringLiteral("-offline"));
 }
 
 TEST_F(HandOffProcess, SameFileHandedTwiceOpensOnce)

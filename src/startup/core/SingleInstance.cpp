@@ -2,6 +2,7 @@
 
 #include "startup/core/HandOff.h"
 
+#include <QFileInfo>
 #include <QLatin1String>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -136,9 +137,19 @@ bool WriteSharedText(const QString &folder, const QByteArray &text, QDeadlineTim
     return sendLocalMessage(instanceChannelPath(folder), encodeHandOffBlock(text), deadline);
 }
 
+QString handOffArgument(const QString &argument)
+{
+    // The running instance works in another folder: a relative name of an existing file would
+    // name another file there, so it travels as an absolute path. Other texts travel unchanged.
+    const QFileInfo info(argument);
+    if (argument.isEmpty() || info.isAbsolute() || !info.exists())
+        return argument;
+    return info.absoluteFilePath();
+}
+
 bool handOffIfRunning(SingleInstance &instance, const QStringList &arguments)
 {
-    const QByteArray text = handOffText(arguments.value(1));
+    const QByteArray text = handOffText(handOffArgument(arguments.value(1)));
     const QDeadlineTimer patience(HandOffPatienceMs);
     // The lock may be freed meanwhile (the running instance ends): then this start becomes the first.
     while (!instance.tryBecomeFirst()) {

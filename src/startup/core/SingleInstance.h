@@ -72,6 +72,9 @@ bool WriteSharedText(const QString &folder, const QByteArray &text, QDeadlineTim
 // makes this process the first instance (instance then holds the lock and listens; returns false), or
 // hands the first argument (empty when there is none) to the running instance and returns true, and
 // the caller ends at once. An instance that holds the lock but does not answer is given two seconds.
+// The text a second start sends for its first argument.
+QString handOffArgument(const QString &argument);
+
 bool handOffIfRunning(SingleInstance &instance, const QStringList &arguments);
 
 // Whether a live process holds the single-instance lock in folder.

@@ -47,9 +47,11 @@ inline QProcessEnvironment environmentWithRuntimeFolder(const QString &runtimeFo
 // The hand-off helper program, run with its own runtime folder; stopped (or killed) when destroyed.
 class HandOffHelper {
 public:
-    HandOffHelper(const QString &runtimeFolder, const QStringList &arguments = {})
+    HandOffHelper(const QString &runtimeFolder, const QStringList &arguments = {}, const QString &workingFolder = {})
     {
         m_process.setProcessEnvironment(environmentWithRuntimeFolder(runtimeFolder));
+        if (!workingFolder.isEmpty())
+            m_process.setWorkingDirectory(workingFolder);
         m_process.start(buildPath(QStringLiteral("tests/startup/helpers/handoff_helper")), arguments);
     }
     ~HandOffHelper() { stop(); }
