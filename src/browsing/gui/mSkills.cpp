@@ -6,6 +6,7 @@
 #include "mainwindow/gui/mMain.h"
 #include "platform/core/TextCodec.h"
 #include "platform/gui/Application.h"
+#include "platform/gui/Controls.h"
 #include "platform/gui/PictureControl.h"
 #include "platform/gui/ProgressWindow.h"
 #include "presentation/core/Language.h"
@@ -39,19 +40,14 @@ const WindowFactoryRegistration registration(ProgramWindow::SkillList, [](const 
 
 QComboBox *filterBox(QWidget *window, const QString &name, int left)
 {
-    auto *box = new QComboBox(window);
-    box->setObjectName(name);
-    box->setGeometry(left, 64, 137, 21);
+    auto *box = addControl<QComboBox>(window, name, QRect(left, 64, 137, 21));
     box->setFont(smallSansFont());
     return box;
 }
 
 QLabel *label(QWidget *window, const QString &name, const QRect &geometry)
 {
-    auto *lb = new QLabel(window);
-    lb->setObjectName(name);
-    lb->setGeometry(geometry);
-    return lb;
+    return addControl<QLabel>(window, name, geometry);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "characters/core/CharacterChecks.h"
 #include "platform/core/TextCodec.h"
+#include "platform/gui/Controls.h"
 #include "presentation/core/Language.h"
 
 #include <QComboBox>
@@ -21,17 +22,12 @@ QFont characterWindowFont(int pixels)
 
 QLineEdit *addTextBox(QWidget *window, const QString &name, const QRect &geometry)
 {
-    auto *box = new QLineEdit(window);
-    box->setObjectName(name);
-    box->setGeometry(geometry);
-    return box;
+    return addControl<QLineEdit>(window, name, geometry);
 }
 
 QComboBox *addDropDownBox(QWidget *window, const QString &name, const QRect &geometry)
 {
-    auto *box = new QComboBox(window);
-    box->setObjectName(name);
-    box->setGeometry(geometry);
+    auto *box = addControl<QComboBox>(window, name, geometry);
     box->setEditable(true);
     return box;
 }

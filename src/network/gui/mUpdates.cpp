@@ -6,6 +6,7 @@
 #include "network/core/Transfer.h"
 #include "platform/core/TextCodec.h"
 #include "platform/gui/Application.h"
+#include "platform/gui/Controls.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/PictureControl.h"
@@ -52,17 +53,14 @@ constexpr unsigned long kRestartPauseMs = 100;
 
 QLabel *addLabel(QWidget *window, const QString &name, const QRect &geometry, const QString &text = {})
 {
-    auto *label = new QLabel(text, window);
-    label->setObjectName(name);
-    label->setGeometry(geometry);
+    auto *label = addControl<QLabel>(window, name, geometry);
+    label->setText(text);
     return label;
 }
 
 QProgressBar *addBar(QWidget *window, const QString &name, const QRect &geometry)
 {
-    auto *bar = new QProgressBar(window);
-    bar->setObjectName(name);
-    bar->setGeometry(geometry);
+    auto *bar = addControl<QProgressBar>(window, name, geometry);
     bar->setRange(0, 100);
     bar->setValue(0);
     bar->setTextVisible(false);
