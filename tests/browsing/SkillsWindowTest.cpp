@@ -16,6 +16,7 @@
 #include "startup/core/Folders.h"
 #include "startup/core/RunState.h"
 #include "startup/gui/ProgramWindows.h"
+#include "support/GuiTestTools.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -123,13 +124,7 @@ protected:
                 return r;
         return -1;
     }
-    QList<Desktop::Action> desktopActions() const
-    {
-        QList<Desktop::Action> actions;
-        for (const Desktop::Record &r : Desktop::records())
-            actions << r.action;
-        return actions;
-    }
+    QList<Desktop::Action> desktopActions() const { return test::desktopActions(); }
     QStringList errorBoxes() const
     {
         QStringList texts;

@@ -231,14 +231,7 @@ protected:
         ADD_FAILURE() << "no row " << name.toStdString();
     }
 
-    static QStringList boxTexts(Dialogs::Kind kind)
-    {
-        QStringList texts;
-        for (const Dialogs::Box &box : Dialogs::shown())
-            if (box.kind == kind)
-                texts << box.text;
-        return texts;
-    }
+    static QStringList boxTexts(Dialogs::Kind kind) { return test::shownBoxTexts(kind); }
 
     seams::RecordingScope recording;
     std::unique_ptr<TMain> main;

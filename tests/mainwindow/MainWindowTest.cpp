@@ -86,21 +86,9 @@ protected:
         settings->UpdateFile();
     }
 
-    QStringList boxTexts() const
-    {
-        QStringList texts;
-        for (const Dialogs::Box &box : Dialogs::shown())
-            texts << box.text;
-        return texts;
-    }
+    QStringList boxTexts() const { return test::shownBoxTexts(); }
 
-    QList<Desktop::Action> desktopActions() const
-    {
-        QList<Desktop::Action> actions;
-        for (const Desktop::Record &r : Desktop::records())
-            actions << r.action;
-        return actions;
-    }
+    QList<Desktop::Action> desktopActions() const { return test::desktopActions(); }
 
     ProgramFolder folder;
     seams::RecordingScope recording;

@@ -197,10 +197,7 @@ TEST_F(WindowLayer, DesktopRequestsAreRecordedInOrder)
     Desktop::endProgram();
     const QList<Desktop::Action> expected{Desktop::Action::StartProgram, Desktop::Action::BringToFront,
                                           Desktop::Action::Minimize, Desktop::Action::Alert, Desktop::Action::EndProgram};
-    QList<Desktop::Action> actions;
-    for (const Desktop::Record &r : Desktop::records())
-        actions << r.action;
-    EXPECT_EQ(actions, expected);
+    EXPECT_EQ(test::desktopActions(), expected);
     EXPECT_EQ(Desktop::records().at(0).argument, QStringLiteral("/p/update.exe"));
 }
 

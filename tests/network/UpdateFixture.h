@@ -19,6 +19,7 @@
 #include "startup/core/Folders.h"
 #include "startup/core/IniFile.h"
 #include "startup/core/RunState.h"
+#include "support/GuiTestTools.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -161,14 +162,7 @@ protected:
         return targets;
     }
 
-    QStringList boxTexts(Dialogs::Kind kind) const
-    {
-        QStringList texts;
-        for (const Dialogs::Box &box : Dialogs::shown())
-            if (box.kind == kind)
-                texts << box.text;
-        return texts;
-    }
+    QStringList boxTexts(Dialogs::Kind kind) const { return test::shownBoxTexts(kind); }
 
     seams::RecordingScope recording;
     std::unique_ptr<TMain> mainWindow;

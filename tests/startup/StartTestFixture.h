@@ -6,6 +6,7 @@
 #include "Pack.h"
 #include "Server.h"
 #include "network/ServiceFixture.h"
+#include "support/GuiTestTools.h"
 #include "support/ProgramFolder.h"
 
 #include "network/core/ServicePaths.h"
@@ -182,20 +183,8 @@ protected:
             kinds << box.kind;
         return kinds;
     }
-    QStringList boxTexts() const
-    {
-        QStringList texts;
-        for (const Dialogs::Box &box : Dialogs::shown())
-            texts << box.text;
-        return texts;
-    }
-    QList<Desktop::Action> desktopActions() const
-    {
-        QList<Desktop::Action> actions;
-        for (const Desktop::Record &record : Desktop::records())
-            actions << record.action;
-        return actions;
-    }
+    QStringList boxTexts() const { return test::shownBoxTexts(); }
+    QList<Desktop::Action> desktopActions() const { return test::desktopActions(); }
 
     ProgramFolder folder;
     seams::RecordingScope recording;

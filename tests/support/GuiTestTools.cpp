@@ -11,6 +11,23 @@
 
 namespace bvt::test {
 
+QStringList shownBoxTexts(std::optional<Dialogs::Kind> kind)
+{
+    QStringList texts;
+    for (const Dialogs::Box &box : Dialogs::shown())
+        if (!kind || box.kind == *kind)
+            texts << box.text;
+    return texts;
+}
+
+QList<Desktop::Action> desktopActions()
+{
+    QList<Desktop::Action> actions;
+    for (const Desktop::Record &record : Desktop::records())
+        actions << record.action;
+    return actions;
+}
+
 void writePicture(const QString &path, QColor color, QSize size)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -7,6 +7,12 @@
 #include <QSize>
 #include <QString>
 
+#include "platform/gui/Desktop.h"
+#include "platform/gui/Dialogs.h"
+
+#include <QStringList>
+
+#include <optional>
 #include <ostream>
 
 class QWidget;
@@ -21,6 +27,11 @@ void sendLeave(QWidget *widget);
 // A left-button press and release in the middle of the widget.
 void sendClick(QWidget *widget);
 void sendPress(QWidget *widget, int button = 1);
+
+// The texts of the message boxes recorded so far (of one kind, or of every kind).
+QStringList shownBoxTexts(std::optional<Dialogs::Kind> kind = std::nullopt);
+// What the desktop seam was asked to do so far, in order.
+QList<Desktop::Action> desktopActions();
 
 } // namespace bvt::test
 
