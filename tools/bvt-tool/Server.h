@@ -1,6 +1,8 @@
 #pragma once
-// The sample tool service: a small HTTP/1.1 server that serves the files of a folder tree on
-// loopback, with a request log and fault modes for tests.
+// The sample tool service: serves the files of a folder tree over HTTP on loopback, with a
+// request log and fault modes for tests. The HTTP side is cpp-httplib; requests are answered on
+// the library's own threads, so a client on the Qt main thread may block on it without help from
+// the event loop. Every public function may be called from any thread.
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
@@ -11,7 +13,7 @@
 #include <QStringList>
 #include <QTextStream>
 
-class QTcpServer;
+#include <memory>
 
 namespace bvt::tool {
 
@@ -35,6 +37,7 @@ struct ServerFault {
     int piecePauseMs = 0;           // ... with this pause between them
     qint64 stallAfterBytes = -1;    // send this many body bytes, then nothing more
     qint64 closeAfterBytes = -1;    // send this many body bytes, then close (the announced length stays)
+    // A stall lasts until clearFaults() or the end of the server; pauses end early at its end.
 
     static ServerFault answering(int status, const QByteArray &location = {});
     static ServerFault withoutLength();
@@ -42,6 +45,10 @@ struct ServerFault {
     static ServerFault inPieces(qint64 bytes, int pauseMs);
     static ServerFault stallingAfter(qint64 bytes);
     static ServerFault closingAfter(qint64 bytes);
+
+    // Both faults at once: what the right side sets replaces the left side's value
+    // (ServerFault::withoutLength() + ServerFault::closingAfter(100)).
+    friend ServerFault operator+(ServerFault left, const ServerFault &right);
 };
 
 class SampleServer : public QObject {
@@ -59,29 +66,18 @@ public:
 
     // path as sent, without the query ("/bvt/updates/version.php").
     void setFault(const QByteArray &path, const ServerFault &fault);
+    // Also ends the stalls that are under way.
     void clearFaults();
 
     // One line per request (method, path with query, status) on stderr; on by default.
-    void setLogToStderr(bool on) { m_logToStderr = on; }
-    QList<ServedRequest> requests() const { return m_requests; }
-    void clearRequests() { m_requests.clear(); }
+    void setLogToStderr(bool on);
+    // A request is in the list before the first byte of its answer is sent.
+    QList<ServedRequest> requests() const;
+    void clearRequests();
 
 private:
-    class Connection;
-    friend class Connection;
-    struct Answer;
-
-    void accept();
-    Answer answer(const ServedRequest &request);
-    Answer fileAnswer(const QByteArray &path) const;
-    void record(const ServedRequest &request);
-
-    QString m_root;
-    QTcpServer *m_server;
-    QHash<QByteArray, ServerFault> m_faults;
-    QList<ServedRequest> m_requests;
-    bool m_logToStderr = true;
-    int m_sessions = 0;
+    class Engine;
+    std::unique_ptr<Engine> m_engine;
 };
 
 // bvt-tool serve TREE [--port N] [--bind ADDRESS]: serves until the process is ended.
