@@ -4,6 +4,8 @@
 #include "browsing/core/DetailPane.h"
 #include "browsing/core/SkillFilters.h"
 #include "browsing/core/SkillGridModel.h"
+#include "browsing/core/SkillSearch.h"
+#include "platform/core/TextCodec.h"
 #include "platform/core/Environment.h"
 #include "presentation/core/Language.h"
 #include "startup/core/Catalogue.h"
@@ -15,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <numeric>
 
 namespace {
@@ -78,6 +81,57 @@ BENCHMARK(BM_FilterPassByClass)->Arg(10000)->Arg(100000)->Unit(benchmark::kMilli
 
 void BM_FilterPassUnfiltered(benchmark::State &state) { runPass(state, kNoFilter); }
 BENCHMARK(BM_FilterPassUnfiltered)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A keystroke in a search box: one pass with the typed text over name and description, beside one
+// plain filter pass (by class) over the same catalogue, measured in the same run. The counter
+// "vs_filter" is the search pass's time divided by the plain pass's.
+const char *const kSearchTexts[] = {"z", "\xE4", "flu", "Xylophon", "sekunden energie"};
+
+// CPU time of this thread: the machine is shared, so wall time would measure the neighbours too.
+double cpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+double plainPassSeconds(const PassHooks &hooks)
+{
+    FilterTexts boxes = kNoFilter;
+    boxes.classText = "Klasse3";
+    constexpr int kPasses = 20;
+    const double start = cpuSeconds();
+    for (int i = 0; i < kPasses; ++i)
+        benchmark::DoNotOptimize(passingRows(catalogue(), boxes, hooks));
+    return (cpuSeconds() - start) / kPasses;
+}
+
+void BM_SearchPass(benchmark::State &state)
+{
+    useCatalogue(int(state.range(0)));
+    const QByteArray text = kSearchTexts[state.range(1)];
+    const SkillSearch search(fromAnsi(text));
+    PassHooks hooks;
+    hooks.progress = [](int percent) { benchmark::DoNotOptimize(percent); };
+    hooks.abandoned = [] { return false; };
+    const double plain = plainPassSeconds(hooks);
+    size_t shown = 0;
+    double total = 0;
+    for (auto _ : state) {
+        const double start = cpuSeconds();
+        auto rows = passingRows(catalogue(), kNoFilter, search, hooks);
+        total += cpuSeconds() - start;
+        shown = rows->size();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = double(shown);
+    state.counters["vs_filter"] = total / double(state.iterations()) / plain;
+    state.SetLabel(fromAnsi(text).toStdString());
+}
+BENCHMARK(BM_SearchPass)
+    ->ArgsProduct({{10000, 100000}, {0, 1, 2, 3, 4}})
+    ->ArgNames({"skills", "text"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_GridModelBuild(benchmark::State &state)
 {

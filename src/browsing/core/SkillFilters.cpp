@@ -69,19 +69,28 @@ private:
     QHash<QByteArray, int> m_firstPlace;
 };
 
-// Walks the candidates, testing each through its catalogue row. The row of candidate i is rowOf(i).
-template <typename RowOf>
-std::optional<std::vector<int>> runPass(const Catalogue &cat, int count, RowOf rowOf, const FilterTexts &boxes,
-                                        const PassHooks &hooks)
+// Walks the candidates, testing each through its catalogue row. The row of candidate i is rowOf(i);
+// nameOf(i) gives the name of a candidate the catalogue lacks (row -1) for the search.
+template <typename RowOf, typename NameOf>
+std::optional<std::vector<int>> runPass(const Catalogue &cat, int count, RowOf rowOf, NameOf nameOf,
+                                        const FilterTexts &boxes, const SkillSearch &search, const PassHooks &hooks)
 {
     const FilterMatch match(boxes);
-    const bool unfiltered = match.filtersNothing();
+    const bool boxesFilterNothing = match.filtersNothing();
+    const bool unfiltered = boxesFilterNothing && search.isEmpty();
     const bool report = hooks.progress && (!unfiltered || hooks.progressWhenUnfiltered);
+    const auto passes = [&](int i) {
+        if (unfiltered)
+            return true;
+        const int row = rowOf(i);
+        if (row < 0)
+            return boxesFilterNothing && (search.isEmpty() || search.occursIn(nameOf(i)));
+        return match.passes(cat, row) && search.matches(cat, row);
+    };
     std::vector<int> passing;
     passing.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
-        const int row = rowOf(i);
-        if (unfiltered || (row >= 0 && match.passes(cat, row)))
+        if (passes(i))
             passing.push_back(i);
         if (report) {
             hooks.progress(percentOf(i + 1, count));
@@ -91,6 +100,8 @@ std::optional<std::vector<int>> runPass(const Catalogue &cat, int count, RowOf r
     }
     return passing;
 }
+
+QByteArrayView noName(int) { return {}; }
 
 } // namespace
 
@@ -192,13 +203,29 @@ AttributeRefill FillAttributeFilter(const QByteArray &boxText, QByteArrayView cl
 
 std::optional<std::vector<int>> passingRows(const Catalogue &cat, const FilterTexts &boxes, const PassHooks &hooks)
 {
-    return runPass(cat, cat.rowCount(), [](int i) { return i; }, boxes, hooks);
+    return passingRows(cat, boxes, SkillSearch(), hooks);
+}
+
+std::optional<std::vector<int>> passingRows(const Catalogue &cat, const FilterTexts &boxes, const SkillSearch &search,
+                                            const PassHooks &hooks)
+{
+    return runPass(cat, cat.rowCount(), [](int i) { return i; }, noName, boxes, search, hooks);
 }
 
 std::optional<std::vector<int>> passingCandidates(const Catalogue &cat, std::span<const int> candidates,
                                                   const FilterTexts &boxes, const PassHooks &hooks)
 {
-    return runPass(cat, int(candidates.size()), [&](int i) { return candidates[size_t(i)]; }, boxes, hooks);
+    return passingCandidates(cat, candidates, {}, boxes, SkillSearch(), hooks);
+}
+
+std::optional<std::vector<int>> passingCandidates(const Catalogue &cat, std::span<const int> candidates,
+                                                  std::span<const QByteArray> names, const FilterTexts &boxes,
+                                                  const SkillSearch &search, const PassHooks &hooks)
+{
+    return runPass(
+        cat, int(candidates.size()), [&](int i) { return candidates[size_t(i)]; },
+        [&](int i) { return size_t(i) < names.size() ? QByteArrayView(names[size_t(i)]) : QByteArrayView(); }, boxes,
+        search, hooks);
 }
 
 } // namespace bvt

@@ -3,6 +3,7 @@
 // sides of the character editor: their texts as plain data, their no-filter texts, the match rule,
 // the attribute refill and the filter pass over the catalogue. No widgets here: a window reads its
 // boxes into FilterTexts, runs a pass and shows the rows it gets back.
+#include "browsing/core/SkillSearch.h"
 #include "startup/core/Catalogue.h"
 
 #include <QByteArray>
@@ -121,12 +122,18 @@ struct PassHooks {
 // pass was abandoned. When all four boxes are at their no-filter texts every row passes untested.
 std::optional<std::vector<int>> passingRows(const Catalogue &cat, const FilterTexts &boxes,
                                             const PassHooks &hooks = {});
+// The same pass with a text search: a row is shown when the boxes pass it and the text matches.
+std::optional<std::vector<int>> passingRows(const Catalogue &cat, const FilterTexts &boxes,
+                                            const SkillSearch &search, const PassHooks &hooks);
 // A pass over given candidates (catalogue rows; -1 for a name the catalogue lacks), as the editor's
 // right side walks the character's skills: the places in `candidates` that pass, in order. A
-// candidate of -1 has no class, type, attribute or chapter, so it passes only a pass that filters
-// nothing.
+// candidate of -1 has no class, type, attribute or chapter, so it passes only a pass whose boxes
+// filter nothing; the search tests its name from `names` (parallel to candidates) when given.
 std::optional<std::vector<int>> passingCandidates(const Catalogue &cat, std::span<const int> candidates,
                                                   const FilterTexts &boxes, const PassHooks &hooks = {});
+std::optional<std::vector<int>> passingCandidates(const Catalogue &cat, std::span<const int> candidates,
+                                                  std::span<const QByteArray> names, const FilterTexts &boxes,
+                                                  const SkillSearch &search, const PassHooks &hooks);
 
 // Tells a running pass that a newer one has started. Each window side owns one.
 class FilterPassCounter {
