@@ -4,6 +4,7 @@
 
 #include "Character.h"
 #include "Keys.h"
+#include "Search.h"
 #include "Server.h"
 
 #include "platform/core/Environment.h"
@@ -42,6 +43,7 @@ const std::map<QString, Entry> &commands()
                                         "                       build the service tree (OUT/bvt/, OUT/skilldb/) from plain sources"}},
         {QStringLiteral("synth"), {synth, "synth N OUT [--with SRC]  write a synthetic catalogue of N skills as plain sources"}},
         {QStringLiteral("character"), {character, "character FILE [--program FOLDER] [--raw]  print a character file as the editor loads it"}},
+        {QStringLiteral("search"), {search, "search FOLDER TEXT [--raw]  the skills whose name or description contains TEXT"}},
         {QStringLiteral("serve"), {serve, "serve TREE [--port N] [--bind ADDRESS]  serve a service tree over HTTP"}},
         {QStringLiteral("keygen"), {keygen, "keygen FOLDER        make a signing key pair (keep it outside the repository)"}},
         {QStringLiteral("sign"), {sign, "sign FILE --key FOLDER  write FILE.sig, the signature of FILE"}},

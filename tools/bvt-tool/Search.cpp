@@ -1,0 +1,57 @@
+#include "Search.h"
+
+#include "browsing/core/SkillFilters.h"
+#include "browsing/core/SkillSearch.h"
+#include "platform/core/Environment.h"
+#include "platform/core/TextCodec.h"
+#include "startup/core/Catalogue.h"
+#include "startup/core/RunState.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace bvt::tool {
+
+namespace {
+
+constexpr const char *kForm = "search FOLDER TEXT [--raw]";
+
+} // namespace
+
+int search(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    bool raw = false;
+    QStringList rest;
+    for (const QString &a : args) {
+        if (a == QLatin1String("--raw"))
+            raw = true;
+        else
+            rest << a;
+    }
+    if (rest.size() != 2) {
+        err << "error: expected " << kForm << "\n";
+        return 2;
+    }
+    const QString folder = rest[0];
+    if (!QFileInfo(folder).isDir()) {
+        err << "error: no such folder: " << folder << "\n";
+        return 1;
+    }
+    // Loading a folder without a catalogue would create its files empty.
+    if (!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("res/skills.txt")))) {
+        err << "error: no catalogue in " << folder << " (res/skills.txt is missing)\n";
+        return 1;
+    }
+    setApplicationFolderOverride(folder);
+    runState().RawMode = raw;
+    Catalogue &cat = catalogue();
+    cat.LoadCatalogue();
+
+    // The boxes stand at their no-filter texts: only the text narrows the catalogue.
+    const std::optional<std::vector<int>> rows = passingRows(cat, noFilterTexts(), SkillSearch(rest[1]), PassHooks());
+    for (const int row : *rows)
+        out << "skill=" << fromAnsi(cat.cell(Catalogue::Name, row)) << "\n";
+    return 0;
+}
+
+} // namespace bvt::tool
