@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building, testing and running Brevant needs on Debian 12.
 set -euo pipefail
-packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libsodium-dev
+packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libsodium-dev zlib1g-dev
           libgtest-dev googletest libbenchmark-dev libcpp-httplib-dev nginx xvfb xauth x11-apps xdotool fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do

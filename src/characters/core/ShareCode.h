@@ -1,0 +1,51 @@
+#pragma once
+// Share codes: a character as one line of text to paste into a chat or a forum. The code is a
+// versioned prefix ("BVT1:") and the base64url text of the zlib-deflated content: name, classes,
+// the eight filter texts (a filter at its no-filter text is stored as a mark, so the reader gets
+// its own language's text) and the skills as skill numbers, plus the stored text of skills the
+// catalogue lacks.
+//
+// Codes come from strangers. Reading is bounded in time and memory: the code's length, the size
+// it inflates to, every text and the number of skills have limits, and anything that does not
+// parse exactly (wrong prefix, broken base64, a damaged stream or checksum, bytes left over,
+// control characters that would break a character file's lines) is refused with a German
+// message. Reading only returns data: nothing is written.
+#include "characters/core/CharacterFile.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace bvt {
+
+class Catalogue;
+
+inline constexpr int kShareCodeVersion = 1;
+// Limits of a code that is read.
+inline constexpr qsizetype kMaxShareCodeLength = 2 * 1024 * 1024; // characters of the pasted text
+inline constexpr qsizetype kMaxShareContent = 4 * 1024 * 1024;    // bytes after inflating
+inline constexpr qsizetype kMaxShareText = 4096;                  // bytes of one text
+inline constexpr qsizetype kMaxShareSkills = 100000;
+
+// The code of a character, one line.
+QString makeShareCode(const CharacterData &data);
+QString makeShareCode(const CharacterData &data, const Catalogue &cat);
+
+struct ShareCodeResult {
+    // The character, its skills sorted as a file's are; empty when the code was refused.
+    std::optional<CharacterData> character;
+    // Why the code was refused (German, one sentence).
+    QString error;
+};
+
+// Whitespace anywhere in the text is ignored (forums wrap long lines).
+ShareCodeResult readShareCode(QStringView code);
+ShareCodeResult readShareCode(QStringView code, const Catalogue &cat);
+
+// The content of a code before deflating, and a code made of any content: for the tests, which
+// build hostile codes from these.
+QByteArray shareCodeContent(const CharacterData &data, const Catalogue &cat);
+QString shareCodeFromContent(const QByteArray &content);
+
+} // namespace bvt

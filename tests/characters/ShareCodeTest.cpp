@@ -1,0 +1,226 @@
+// Share codes: round trips, and codes from strangers that must be refused in bounded time and memory.
+#include "characters/core/ShareCode.h"
+
+#include "browsing/BrowsingFixtures.h"
+#include "presentation/core/Language.h"
+#include "startup/core/Catalogue.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+namespace bvt {
+void PrintTo(const CharacterData &d, std::ostream *os);
+}
+
+namespace bvt::test {
+namespace {
+
+const QByteArray kLanguage = kGermanFilterTexts;
+const QString kBroken = QString::fromUtf8("Der Charakter-Code ist beschädigt oder unvollständig.");
+const QString kTooLarge = QString::fromUtf8("Der Charakter-Code ist zu groß.");
+
+class ShareCodeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Skills 0..39 numbered 1000 + 7 * i; two rows with numbers that are not plain decimals.
+        for (int i = 0; i < 40; ++i) {
+            const QByteArray name = "Fertigkeit " + QByteArray::number(i) + (i % 3 ? "" : " \xE4\xF6\xFC");
+            append(name, QByteArray::number(1000 + 7 * i));
+        }
+        append("Alte Nummer", "0815");
+        append("Riesig", "99999999999");
+        useLanguage(kLanguage);
+    }
+    void append(const QByteArray &name, const QByteArray &number)
+    {
+        const QByteArray cells[Catalogue::kColumns] = {name, "Magier", "Standard", "Feuermagie", "Eins", number,
+                                                       "Text", "x.jpg", "", "0", "0", "0", "0", "0"};
+        for (int c = 0; c < Catalogue::kColumns; ++c)
+            cat.mutableColumn(c).append(cells[c]);
+    }
+    void useLanguage(const QByteArray &lines)
+    {
+        writeLanguage(folder, lines);
+        ASSERT_TRUE(LoadLanguageAndSkin());
+    }
+    CharacterData character(int skills) const
+    {
+        CharacterData d;
+        d.name = "M\xFC" "ller der Gro\xDF" "e = K\xF6nig [Held]";
+        d.class1 = "M\xF6nch";
+        d.class2 = "Keine";
+        d.filters = {"Klassenfilter", "Elite-Fertigkeit", "Attributfilter", "Kapitelfilter",
+                     "Magier",        "Typfilter",        "Feuermagie",     "a=b  c"};
+        for (int i = 0; i < skills; ++i)
+            d.skills.append(cat.cell(Catalogue::Name, (i * 13) % 40).toByteArray());
+        sortSkillNames(d.skills);
+        return d;
+    }
+    CharacterData read(const QString &code) const
+    {
+        const ShareCodeResult r = readShareCode(code, cat);
+        EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+        return r.character.value_or(CharacterData());
+    }
+    // The error of a code that must be refused; fails when it was read.
+    QString refusal(const QString &code) const
+    {
+        const ShareCodeResult r = readShareCode(code, cat);
+        EXPECT_FALSE(r.character.has_value());
+        return r.error;
+    }
+
+    ProgramFolder folder;
+    Catalogue cat;
+};
+
+QString codeOf(const QByteArray &content) { return shareCodeFromContent(content); }
+
+QString base64url(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+TEST_F(ShareCodeTest, ACharacterComesBackAsItWasAndTwentySkillsFitAChatMessage)
+{
+    const CharacterData twenty = character(20);
+    const QString code = makeShareCode(twenty, cat);
+    EXPECT_TRUE(code.startsWith(QStringLiteral("BVT1:")));
+    EXPECT_FALSE(code.contains(QLatin1Char('\n')));
+    EXPECT_LE(code.size(), 200) << code.toStdString();
+    EXPECT_EQ(read(code), twenty);
+
+    // Repeats, names the catalogue lacks, numbers that are not plain decimals, letter case.
+    CharacterData odd = character(3);
+    odd.skills += {"Fertigkeit 1", "Unbekannt", "Alte Nummer", "Riesig", "4711", "fertigkeit 2"};
+    CharacterData expected = odd;
+    expected.skills.replace(expected.skills.indexOf("fertigkeit 2"), "Fertigkeit 2");
+    sortSkillNames(odd.skills);
+    sortSkillNames(expected.skills);
+    EXPECT_EQ(read(makeShareCode(odd, cat)), expected);
+
+    CharacterData empty;
+    EXPECT_EQ(read(makeShareCode(empty, cat)), empty);
+}
+
+TEST_F(ShareCodeTest, WhitespaceAndTheLetterCaseOfThePrefixDoNotMatter)
+{
+    const CharacterData d = character(5);
+    QString code = makeShareCode(d, cat);
+    QString wrapped = QStringLiteral("  \n") + code.left(3).toLower() + code.mid(3, 10);
+    for (qsizetype at = 13; at < code.size(); at += 10)
+        wrapped += QStringLiteral("\r\n ") + code.mid(at, 10);
+    wrapped += QStringLiteral("\t\n");
+    EXPECT_EQ(read(wrapped), d);
+}
+
+TEST_F(ShareCodeTest, FiltersAtTheirNoFilterTextsTakeTheReadersTexts)
+{
+    const QString code = makeShareCode(character(2), cat);
+    useLanguage("FilterClass=Alle Klassen\nFilterType=Alle Typen\nFilterAttribute=Alle Attribute\nFilterChapter=Alle Kapitel\n");
+    const CharacterData d = read(code);
+    const std::array<QByteArray, 8> filters = {"Alle Klassen", "Elite-Fertigkeit", "Alle Attribute", "Alle Kapitel",
+                                               "Magier",       "Alle Typen",       "Feuermagie",     "a=b  c"};
+    EXPECT_EQ(d.filters, filters);
+}
+
+TEST_F(ShareCodeTest, CodesThatAreNotOursOrBrokenAreRefusedWithAClearMessage)
+{
+    const QString good = makeShareCode(character(20), cat);
+    const QByteArray content = shareCodeContent(character(20), cat);
+    QString flipped = good;
+    flipped[good.size() / 2] = flipped[good.size() / 2] == u'A' ? u'B' : u'A';
+    // All filters at their no-filter texts, the name "a", line feed, "b", no classes, no skills.
+    const QByteArray lineBreak("\xFF\x03" "a\nb" "\0\0\0\0", 9);
+    ASSERT_TRUE(readShareCode(codeOf(QByteArray("\xFF\x03" "a b" "\0\0\0\0", 9)), cat).character) << "the fixture reads";
+
+    struct Case {
+        const char *what;
+        QString code;
+        QString error;
+    };
+    const Case cases[] = {
+        {"empty", QString(), QString::fromUtf8("Das ist kein Charakter-Code: Ein Code beginnt mit „BVT1:“.")},
+        {"plain words", QStringLiteral("Hallo zusammen"), QString::fromUtf8("Das ist kein Charakter-Code: Ein Code beginnt mit „BVT1:“.")},
+        {"newer version", QStringLiteral("BVT2:") + good.mid(5),
+         QStringLiteral("Der Charakter-Code hat die Version 2; dieses Programm liest nur Codes der Version 1.")},
+        {"not base64url", good.left(20) + QStringLiteral("+/") + good.mid(20), kBroken},
+        {"base64 padding", good + QStringLiteral("=="), kBroken},
+        {"not deflated", QStringLiteral("BVT1:") + base64url("Das ist kein Datenstrom"), kBroken},
+        {"truncated", good.left(good.size() - 4), kBroken},
+        {"only the prefix", QStringLiteral("BVT1:"), kBroken},
+        {"one character changed", flipped, kBroken},
+        {"bytes after the stream", QStringLiteral("BVT1:") + base64url(QByteArray::fromBase64(good.mid(5).toLatin1(), QByteArray::Base64UrlEncoding) + "xy"), kBroken},
+        {"content left over", codeOf(content + "x"), kBroken},
+        {"content cut short", codeOf(content.left(content.size() - 1)), kBroken},
+        {"a line break in the name", codeOf(lineBreak), kBroken},
+        {"skill number 0", codeOf(QByteArray("\xFF\0\0\0\1\0\0", 7)), kBroken},
+        {"skill number beyond 32 bits", codeOf(QByteArray("\xFF\0\0\0\1\xFF\xFF\xFF\xFF\x0F\0", 11)), kBroken},
+        {"more numbers than bytes", codeOf(QByteArray("\xFF\0\0\0\x7F\1", 6)), kBroken},
+        {"a number of eleven bytes", codeOf(QByteArray("\xFF\0\0\0\x01\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01\0", 17)), kBroken},
+        {"a text longer than allowed", codeOf(QByteArray("\xFF\x81\x20", 3) + QByteArray(4097, 'a') + QByteArray("\0\0\0\0", 4)), kBroken},
+        {"a code longer than allowed", QStringLiteral("BVT1:") + QString(kMaxShareCodeLength, u'A'), kTooLarge},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(refusal(c.code), c.error) << c.what;
+}
+
+// Deflates `size` zero bytes without holding them: a code that inflates far beyond the limit.
+QByteArray deflatedZeros(qint64 size)
+{
+    z_stream stream{};
+    EXPECT_EQ(deflateInit(&stream, Z_BEST_COMPRESSION), Z_OK);
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray out;
+    char buffer[1 << 16];
+    for (qint64 left = size; left > 0 || stream.avail_in > 0;) {
+        if (stream.avail_in == 0 && left > 0) {
+            const qint64 piece = std::min<qint64>(left, zeros.size());
+            stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+            stream.avail_in = uInt(piece);
+            left -= piece;
+        }
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, Z_NO_FLUSH);
+            out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    int code = Z_OK;
+    while (code != Z_STREAM_END) {
+        stream.next_out = reinterpret_cast<Bytef *>(buffer);
+        stream.avail_out = sizeof buffer;
+        code = deflate(&stream, Z_FINISH);
+        out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+    }
+    deflateEnd(&stream);
+    return out;
+}
+
+TEST_F(ShareCodeTest, CodesThatInflateFarBeyondTheLimitAreRefusedAsTooLarge)
+{
+    // A gigabyte of zeros deflates to about a megabyte: a code well under the length limit.
+    const QByteArray bomb = deflatedZeros(qint64(1) << 30);
+    const QString code = QStringLiteral("BVT1:") + base64url(bomb);
+    ASSERT_LT(code.size(), kMaxShareCodeLength);
+    EXPECT_EQ(refusal(code), kTooLarge);
+
+    // Just over and just at the limit of the content.
+    EXPECT_EQ(refusal(codeOf(QByteArray(kMaxShareContent + 1, 'a'))), kTooLarge);
+    EXPECT_EQ(refusal(codeOf(QByteArray(kMaxShareContent, 'a'))), kBroken);
+
+    // More skills than a character may have, each a valid number.
+    QByteArray many("\xFF\0\0\0", 4);
+    const qsizetype count = kMaxShareSkills + 1;
+    many += char(0x80 | (count & 0x7F));
+    many += char(0x80 | ((count >> 7) & 0x7F));
+    many += char(count >> 14);
+    many += QByteArray(count, '\1');
+    many += '\0';
+    EXPECT_EQ(refusal(codeOf(many)), kTooLarge);
+}
+
+} // namespace
+} // namespace bvt::test
