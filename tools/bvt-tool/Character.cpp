@@ -53,6 +53,20 @@ std::optional<CharacterArgs> parseArgs(const QStringList &args, QTextStream &err
     return parsed;
 }
 
+void printCharacter(const CharacterData &data, QTextStream &out)
+{
+    const auto line = [&out](const QString &key, const QByteArray &value) { out << key << '=' << fromAnsi(value) << '\n'; };
+    line(QStringLiteral("name"), data.name);
+    line(QStringLiteral("class1"), data.class1);
+    line(QStringLiteral("class2"), data.class2);
+    for (size_t i = 0; i < data.filters.size(); ++i)
+        line(QStringLiteral("filter%1").arg(i), data.filters[i]);
+    for (const QByteArray &skill : data.skills)
+        line(QStringLiteral("skill"), skill);
+}
+
+} // namespace
+
 // Reading a missing character file would create it, so the file must be there and readable first.
 bool checkReadable(const QString &path, QTextStream &err)
 {
@@ -84,20 +98,6 @@ void loadProgramFolder(const std::optional<QString> &folder)
     catalogue().LoadCatalogue();
     LoadLanguageAndSkin();
 }
-
-void printCharacter(const CharacterData &data, QTextStream &out)
-{
-    const auto line = [&out](const QString &key, const QByteArray &value) { out << key << '=' << fromAnsi(value) << '\n'; };
-    line(QStringLiteral("name"), data.name);
-    line(QStringLiteral("class1"), data.class1);
-    line(QStringLiteral("class2"), data.class2);
-    for (size_t i = 0; i < data.filters.size(); ++i)
-        line(QStringLiteral("filter%1").arg(i), data.filters[i]);
-    for (const QByteArray &skill : data.skills)
-        line(QStringLiteral("skill"), skill);
-}
-
-} // namespace
 
 int character(const QStringList &args, QTextStream &out, QTextStream &err)
 {

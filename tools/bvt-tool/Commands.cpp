@@ -5,6 +5,7 @@
 #include "Character.h"
 #include "Keys.h"
 #include "Search.h"
+#include "ShareCodeTool.h"
 #include "Server.h"
 
 #include "platform/core/Environment.h"
@@ -44,6 +45,8 @@ const std::map<QString, Entry> &commands()
         {QStringLiteral("synth"), {synth, "synth N OUT [--with SRC]  write a synthetic catalogue of N skills as plain sources"}},
         {QStringLiteral("character"), {character, "character FILE [--program FOLDER] [--raw]  print a character file as the editor loads it"}},
         {QStringLiteral("search"), {search, "search FOLDER TEXT [--raw]  the skills whose name or description contains TEXT"}},
+        {QStringLiteral("share-code"), {shareCode, "share-code FILE [--program FOLDER] [--raw]  print the share code of a character file"}},
+        {QStringLiteral("from-share-code"), {fromShareCode, "from-share-code CODE OUT [--program FOLDER] [--raw]  write the character of a share code (CODE - reads stdin)"}},
         {QStringLiteral("serve"), {serve, "serve TREE [--port N] [--bind ADDRESS]  serve a service tree over HTTP"}},
         {QStringLiteral("keygen"), {keygen, "keygen FOLDER        make a signing key pair (keep it outside the repository)"}},
         {QStringLiteral("sign"), {sign, "sign FILE --key FOLDER  write FILE.sig, the signature of FILE"}},
