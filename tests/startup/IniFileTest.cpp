@@ -9,6 +9,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <random>
+#include <unordered_map>
+
 using namespace bvt;
 using bvt::test::ProgramFolder;
 
@@ -241,4 +244,134 @@ TEST(TextCodec, RoundTripsAllByteValues)
     EXPECT_EQ(toAnsi(text), all);
     EXPECT_EQ(fromAnsi("\x80\xE4\x81"), QString::fromUtf8("\u20AC\u00E4\u0081"));
     EXPECT_EQ(toAnsi(QString::fromUtf8("\u4E2D")), QByteArray("?"));
+}
+
+// A value, key or section name read from the model and written back into it: the first append
+// moves the arena, so each must be taken before anything is stored.
+TEST(IniModel, WritesTextsThatPointIntoTheSameModel)
+{
+    enum Into { Value, Key, Section };
+    for (const Into into : {Value, Key, Section}) {
+        IniModel m = plain("[Quelle]\nname=Feuerball des Zorns\n");
+        bool found = false;
+        const QByteArrayView read = m.value("Quelle", "name", &found);
+        ASSERT_TRUE(found);
+        const QByteArray copy = read.toByteArray();
+        // Long new names make the arena grow on the first append.
+        const QByteArray fresh(4096, 'N');
+        switch (into) {
+        case Value: m.writeString(fresh, fresh + "k", read); break;
+        case Key: m.writeString(fresh, read, fresh); break;
+        case Section: m.writeString(read, fresh, fresh); break;
+        }
+        EXPECT_EQ(m.readString(into == Section ? copy : fresh, into == Key ? copy : (into == Value ? fresh + "k" : fresh), "-"),
+                  into == Value ? copy : fresh)
+            << int(into);
+        EXPECT_EQ(m.readString("Quelle", "name", ""), copy);
+    }
+}
+
+namespace {
+
+// The string hash the model once used: FNV-1a over the upper-cased bytes, without a key. Names that
+// collide under it are cheap to make: equal states after each block stay equal, so choosing one of
+// two colliding blocks at each of `stages` steps gives 2^stages names with one hash.
+std::vector<QByteArray> namesCollidingUnderAnUnkeyedHash(int stages, std::mt19937 &rng)
+{
+    const auto step = [](uint32_t h, const QByteArray &block) {
+        for (char c : block)
+            h = (h ^ uint8_t(c)) * 16777619u;
+        return h;
+    };
+    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    uint32_t state = 2166136261u;
+    std::vector<std::pair<QByteArray, QByteArray>> pairs;
+    for (int s = 0; s < stages; ++s) {
+        std::unordered_map<uint32_t, QByteArray> seen;
+        for (;;) {
+            QByteArray block(5, ' ');
+            for (char &c : block)
+                c = alphabet[rng() % 36];
+            const uint32_t next = step(state, block);
+            const auto [it, inserted] = seen.emplace(next, block);
+            if (!inserted && it->second != block) {
+                pairs.emplace_back(it->second, block);
+                state = next;
+                break;
+            }
+        }
+    }
+    std::vector<QByteArray> names;
+    for (uint32_t bits = 0; bits < (1u << stages); ++bits) {
+        QByteArray name;
+        for (int s = 0; s < stages; ++s)
+            name += (bits >> s) & 1 ? pairs[size_t(s)].second : pairs[size_t(s)].first;
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::vector<QByteArray> randomNames(size_t count, qsizetype length, std::mt19937 &rng)
+{
+    std::vector<QByteArray> names;
+    for (size_t i = 0; i < count; ++i) {
+        QByteArray name(length, ' ');
+        for (char &c : name)
+            c = char('A' + rng() % 26);
+        names.push_back(name);
+    }
+    return names;
+}
+
+} // namespace
+
+// Names built to collide (as a shared character file or a list fetched over plain HTTP could hold)
+// must cost about what as many random names cost: loading and reading every name back.
+TEST(IniModel, NamesBuiltToCollideCostAboutWhatRandomNamesCost)
+{
+    std::mt19937 rng(7);
+    const std::vector<QByteArray> crafted = namesCollidingUnderAnUnkeyedHash(13, rng);
+    const std::vector<QByteArray> random = randomNames(crafted.size(), crafted.front().size(), rng);
+    enum Layout { KeysOfOneSection, Sections };
+    for (const Layout layout : {KeysOfOneSection, Sections}) {
+        const auto work = [layout](const std::vector<QByteArray> &names) {
+            QByteArray text = layout == KeysOfOneSection ? "[List]\n" : "";
+            for (const QByteArray &name : names)
+                text += layout == KeysOfOneSection ? name + "=1\n" : "[" + name + "]\nk=1\n";
+            IniModel m;
+            m.loadLfText(text);
+            for (const QByteArray &name : names)
+                if (m.readInteger(layout == KeysOfOneSection ? QByteArray("List") : name,
+                                  layout == KeysOfOneSection ? name : QByteArray("k"), 0) != 1)
+                    ADD_FAILURE() << "lost " << name.constData();
+            return m.probes();
+        };
+        const uint64_t craftedWork = work(crafted);
+        const uint64_t randomWork = work(random);
+        EXPECT_LE(craftedWork, 3 * randomWork) << "layout " << int(layout) << ": " << craftedWork << " vs " << randomWork;
+    }
+}
+
+// The tables grow and shrink through writes and deletes in large sections the same way as in
+// small ones: the first of equal keys is found, and a deleted key uncovers the next.
+TEST(IniModel, LargeSectionsKeepTheFirstOfEqualKeysThroughDeletes)
+{
+    QByteArray text = "[S]\n";
+    for (int i = 0; i < 200; ++i)
+        text += "k" + QByteArray::number(i % 100) + "=" + QByteArray::number(i) + "\n";
+    IniModel m = plain(text);
+    EXPECT_EQ(m.readInteger("s", "K7", -1), 7);
+    m.deleteKey("S", "k7");
+    EXPECT_EQ(m.readInteger("S", "k7", -1), 107);
+    m.deleteKey("S", "k7");
+    EXPECT_FALSE(m.valueExists("S", "k7"));
+    for (int i = 0; i < 1000; ++i)
+        m.writeInteger("S", "n" + QByteArray::number(i), i);
+    EXPECT_EQ(m.readInteger("S", "n999", -1), 999);
+    EXPECT_EQ(m.readInteger("S", "k99", -1), 99);
+    m.clearSection("S");
+    EXPECT_FALSE(m.sectionExists("S"));
+    m.writeString("S", "k1", "again");
+    EXPECT_EQ(m.readString("S", "K1", ""), QByteArray("again"));
+    EXPECT_EQ(m.writeOut("\n"), QByteArray("[S]\nk1=again\n\n"));
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 namespace bvt {
 
@@ -19,9 +20,11 @@ QByteArray upperKey(QByteArrayView text)
     return key;
 }
 
-bool decimalIndex(QByteArrayView text, int64_t *value)
+// The number a list key or row section stands for, spelled as the lists spell it ("0", "1", …,
+// no sign, no leading zero): lookups by number find no other spelling.
+bool listIndex(QByteArrayView text, int64_t *value)
 {
-    if (text.isEmpty() || text.size() > 10)
+    if (text.isEmpty() || text.size() > 10 || (text.size() > 1 && text[0] == '0'))
         return false;
     int64_t v = 0;
     for (char c : text) {
@@ -33,50 +36,87 @@ bool decimalIndex(QByteArrayView text, int64_t *value)
     return true;
 }
 
-// The index of the last entry to read for a count. Ordinary counts are read as they stand; a count
-// that asks for more than kMaxEntries entries is cut at the last entry present (everything after it
-// would read "None"), and never beyond kMaxEntries entries.
-int64_t boundedLast(int32_t count, int64_t lastPresent)
-{
-    if (count < 0)
-        return -1;
-    if (int64_t(count) < Catalogue::kMaxEntries)
-        return count;
-    return std::min<int64_t>({int64_t(count), std::max<int64_t>(lastPresent, 0), Catalogue::kMaxEntries - 1});
-}
-
-int64_t lastNumericKey(const IniModel &model, QByteArrayView section)
-{
-    int64_t last = -1;
-    for (const QByteArray &key : model.keys(section)) {
-        int64_t v;
-        if (decimalIndex(key, &v))
-            last = std::max(last, v);
-    }
-    return last;
-}
-
-int64_t lastNumericSection(const IniModel &model)
-{
-    int64_t last = -1;
-    for (int i = 0; i < model.sectionCount(); ++i) {
-        int64_t v;
-        if (decimalIndex(model.sectionName(i), &v))
-            last = std::max(last, v);
-    }
-    return last;
-}
-
 const QByteArray kNone = QByteArrayLiteral("None");
 
-void readList(const IniModel &model, QByteArrayView section, int32_t count, TextList &out)
+// Entries missing from a file read "None". A file may have that many more of them than it holds
+// lines; a count that needs more than that (it claims entries the file cannot hold) is read only up
+// to its last entry present, so loading stays linear in the file's size whatever its counts say.
+constexpr int64_t kMissingAllowance = 1024;
+
+// An entry present in a file: its number and what it refers to (a value, or a row's section).
+struct Present {
+    int64_t index;
+    QByteArrayView text;
+    int section;
+};
+
+// Sorted by number; of entries with the same number the first in the file stays, as a lookup finds it.
+void sortAndKeepFirst(std::vector<Present> &present)
 {
-    const int64_t last = boundedLast(count, count >= Catalogue::kMaxEntries ? lastNumericKey(model, section) : -1);
-    for (int64_t j = 0; j <= last; ++j) {
-        bool found;
-        const QByteArrayView v = model.value(section, QByteArray::number(j), &found);
-        out.append(found ? v : QByteArrayView(kNone));
+    const auto byIndex = [](const Present &a, const Present &b) { return a.index < b.index; };
+    if (!std::is_sorted(present.begin(), present.end(), byIndex))
+        std::stable_sort(present.begin(), present.end(), byIndex);
+    present.erase(std::unique(present.begin(), present.end(),
+                              [](const Present &a, const Present &b) { return a.index == b.index; }),
+                  present.end());
+}
+
+// How many entries (0 … result − 1) a list of count + 1 entries gets: all of them when the missing
+// ones fit the allowance, else up to the last present entry whose missing predecessors fit, and at
+// least one. Takes the missing entries it uses from the allowance.
+int64_t entriesToRead(const std::vector<Present> &present, int32_t count, int64_t *allowance)
+{
+    if (count < 0)
+        return 0;
+    const int64_t all = int64_t(count) + 1;
+    const int64_t missing = all - int64_t(present.size());
+    if (missing <= *allowance) {
+        *allowance -= missing;
+        return all;
     }
+    int64_t length = 1;
+    int64_t held = 0;
+    for (size_t i = 0; i < present.size() && present[i].index - int64_t(i) <= *allowance; ++i) {
+        length = present[i].index + 1;
+        held = int64_t(i) + 1;
+    }
+    *allowance = std::max<int64_t>(0, *allowance - (length - held));
+    return length;
+}
+
+std::vector<Present> presentEntries(const IniModel &model, int section, int32_t count)
+{
+    std::vector<Present> present;
+    model.forEachEntry(section, [&](QByteArrayView key, QByteArrayView value) {
+        int64_t index;
+        if (listIndex(key, &index) && index <= count)
+            present.push_back({index, value, section});
+    });
+    sortAndKeepFirst(present);
+    return present;
+}
+
+// Appends entries 0 … count of a section (the values of keys "0" … count), "None" for missing ones.
+void readList(const IniModel &model, int section, int32_t count, int64_t *allowance, TextList &out)
+{
+    const std::vector<Present> present = presentEntries(model, section, count);
+    const int64_t length = entriesToRead(present, count, allowance);
+    out.reserve(out.size() + qsizetype(length));
+    size_t next = 0;
+    for (int64_t j = 0; j < length; ++j) {
+        if (next < present.size() && present[next].index == j)
+            out.append(present[next++].text);
+        else
+            out.append(kNone);
+    }
+}
+
+int32_t countOf(const IniModel &model, int section, QByteArrayView key)
+{
+    bool found;
+    const QByteArrayView v = model.valueIn(section, key, &found);
+    int32_t count;
+    return found && parseIniInteger(v, &count) ? count : 0;
 }
 
 } // namespace
@@ -91,19 +131,34 @@ void TextList::clear()
     m_index.reset();
 }
 
-void TextList::append(QByteArrayView text)
+void TextList::appendOutsideSource(QByteArrayView text)
 {
     m_index.reset();
-    const char *src = m_source.constData();
-    if (!text.isEmpty() && !m_source.isEmpty() && text.data() >= src && text.data() + text.size() <= src + m_source.size() &&
-        m_source.size() < qsizetype(kInSource)) {
-        m_cells.push_back(Cell{uint32_t(text.data() - src) | kInSource, uint32_t(text.size())});
+    // The same text as the entry before (a run of "None", one class name per attribute) shares it.
+    if (!m_cells.empty() && !(m_cells.back().off & kInSource) && m_cells.back().len == uint32_t(text.size()) &&
+        at(size() - 1) == text) {
+        m_cells.push_back(m_cells.back());
         return;
     }
     if (qsizetype(m_blob.size()) + text.size() >= qsizetype(kInSource))
         throw SystemError(QStringLiteral("Der Katalog ist zu groß."));
     m_cells.push_back(Cell{uint32_t(m_blob.size()), uint32_t(text.size())});
     m_blob.append(text.data(), text.size());
+}
+
+void TextList::truncate(int size)
+{
+    m_index.reset();
+    if (size_t(size) < m_cells.size())
+        m_cells.resize(size_t(size));
+}
+
+void TextList::appendCopies(int first, int count)
+{
+    m_index.reset();
+    m_cells.reserve(m_cells.size() + size_t(count));
+    for (int i = first; i < first + count; ++i)
+        m_cells.push_back(m_cells[size_t(i)]);
 }
 
 int TextList::indexOfIgnoreCase(QByteArrayView text) const
@@ -151,54 +206,197 @@ void Catalogue::LoadCatalogue(const StepReport &report)
     loadChapters(report);
 }
 
-void Catalogue::loadSkills(const StepReport &report)
-{
-    auto file = OpenDataIni(programPath(QStringLiteral("res/skills.txt")));
-    const IniModel &model = file->model();
-    const int32_t n = model.readInteger("Info", "0", 0);
-    if (report)
-        report("LoadingSkills");
-    const int64_t last = boundedLast(n, n >= kMaxEntries ? lastNumericSection(model) : -1);
-    static const std::array<QByteArray, kColumns> keys = [] {
-        std::array<QByteArray, kColumns> k;
-        for (int c = 0; c < kColumns; ++c)
-            k[size_t(c)] = QByteArray::number(c);
-        return k;
-    }();
-    // The cells point into the unscrambled file text, which the catalogue keeps.
-    for (auto &c : m_columns) {
-        c.reserve(qsizetype(last + 1));
-        c.setSource(model.arena());
+namespace {
+
+// The rows of res/skills.txt, taken line by line from the file's text: res/skills.txt is by far the
+// largest file, and one pass over its lines is much cheaper than a model with a lookup per cell.
+// Gives what the lookups give: the count is the first key "0" of the first section "Info", row r
+// is the first section named r, and its cells are the first entries keyed "0" … "13".
+// Rows that come in order 0, 1, 2, … go straight into the columns; the rest (gaps, repeats, rows
+// out of order) are kept aside and put in place at the end.
+class SkillRowsReader {
+public:
+    SkillRowsReader(const QByteArray &text, std::array<TextList, Catalogue::kColumns> &columns)
+        : m_text(text), m_columns(columns)
+    {
     }
-    for (int64_t r = 0; r <= last; ++r) {
-        const int section = model.sectionIndex(QByteArray::number(r));
-        for (int c = 0; c < kColumns; ++c) {
-            bool found;
-            const QByteArrayView v = model.valueIn(section, keys[size_t(c)], &found);
-            m_columns[size_t(c)].append(found ? v : QByteArrayView(kNone));
+
+    void line(QByteArrayView raw)
+    {
+        const IniLine l = classifyIniLine(raw);
+        if (l.kind == IniLine::Section)
+            openSection(l.name);
+        else if (l.kind == IniLine::Entry)
+            entry(l.key, l.value);
+    }
+
+    // Completes the columns once every line is read.
+    void finish()
+    {
+        closeRow();
+        const int32_t n = m_count;
+        const int64_t inOrder = m_columns[0].size();
+        if (n < inOrder) {
+            for (auto &c : m_columns)
+                c.truncate(int(std::max<int32_t>(n + 1, 0)));
+            return;
+        }
+        std::erase_if(m_asideRows, [n, inOrder](const Present &p) { return p.index < inOrder || p.index > n; });
+        sortAndKeepFirst(m_asideRows);
+        std::vector<Present> present;
+        present.reserve(size_t(inOrder) + m_asideRows.size());
+        for (int64_t r = 0; r < inOrder; ++r)
+            present.push_back({r, {}, -1});
+        present.insert(present.end(), m_asideRows.begin(), m_asideRows.end());
+        int64_t allowance = m_sections + kMissingAllowance;
+        const int64_t rowCount = entriesToRead(present, n, &allowance);
+        size_t next = size_t(inOrder);
+        for (int64_t r = inOrder; r < rowCount; ++r) {
+            const bool held = next < present.size() && present[next].index == r;
+            for (int c = 0; c < Catalogue::kColumns; ++c)
+                m_columns[size_t(c)].append(held ? asideCell(present[next], c) : QByteArrayView(kNone));
+            next += held;
         }
     }
+
+private:
+    struct Cell {
+        uint32_t off;
+        uint32_t len;
+    };
+    static constexpr uint32_t kMissing = UINT32_MAX;
+    enum Kind { Outside, Info, Row, Other };
+
+    QByteArrayView view(Cell c) const
+    {
+        return c.len == kMissing ? QByteArrayView(kNone) : QByteArrayView(m_text.constData() + c.off, c.len);
+    }
+    QByteArrayView asideCell(const Present &row, int column) const
+    {
+        return view(m_asideCells[size_t(row.section) * Catalogue::kColumns + size_t(column)]);
+    }
+
+    void openSection(QByteArrayView name)
+    {
+        closeRow();
+        ++m_sections;
+        int64_t r;
+        if (!m_infoSeen && equalsIgnoreCase(name, "Info")) {
+            m_infoSeen = true;
+            m_kind = Info;
+        } else if (listIndex(name, &r)) {
+            m_kind = Row;
+            m_row = r;
+            m_taken = 0;
+            m_cells.fill(Cell{0, kMissing});
+        } else {
+            m_kind = Other;
+        }
+    }
+
+    void closeRow()
+    {
+        if (m_kind != Row)
+            return;
+        m_kind = Other;
+        if (!m_irregular && m_row == m_columns[0].size()) {
+            for (int c = 0; c < Catalogue::kColumns; ++c)
+                m_columns[size_t(c)].append(view(m_cells[size_t(c)]));
+            return;
+        }
+        // From the first row out of order on, rows are kept aside: a later one may repeat it.
+        m_irregular = true;
+        m_asideRows.push_back({m_row, {}, int(m_asideRows.size())});
+        m_asideCells.insert(m_asideCells.end(), m_cells.begin(), m_cells.end());
+    }
+
+    void entry(QByteArrayView key, QByteArrayView value)
+    {
+        int64_t c;
+        if (m_kind == Row && listIndex(key, &c) && c < Catalogue::kColumns && !(m_taken & (1u << c))) {
+            m_taken |= 1u << c;
+            m_cells[size_t(c)] = Cell{uint32_t(value.data() - m_text.constData()), uint32_t(value.size())};
+        } else if (m_kind == Info && !m_countSeen && key == "0") {
+            m_countSeen = true;
+            if (!parseIniInteger(value, &m_count))
+                m_count = 0;
+            // Room for the rows counted, as far as the file can hold them (a row takes at least
+            // the 4 bytes of "[0]" and its line end).
+            if (m_count >= 0 && int64_t(m_count) < m_text.size() / 4)
+                for (auto &column : m_columns)
+                    column.reserve(qsizetype(m_count) + 1);
+        }
+    }
+
+    const QByteArray &m_text;
+    std::array<TextList, Catalogue::kColumns> &m_columns;
+    Kind m_kind = Outside;
+    bool m_infoSeen = false;
+    bool m_countSeen = false;
+    bool m_irregular = false;
+    int32_t m_count = 0;
+    int64_t m_sections = 0;
+    int64_t m_row = 0;
+    uint32_t m_taken = 0;
+    std::array<Cell, Catalogue::kColumns> m_cells{};
+    std::vector<Present> m_asideRows;
+    std::vector<Cell> m_asideCells;
+};
+
+} // namespace
+
+void Catalogue::loadSkills(const StepReport &report)
+{
+    const DataFileText file = ReadDataFileText(programPath(QStringLiteral("res/skills.txt")));
+    if (report)
+        report("LoadingSkills");
+    // The cells point into the unscrambled file text, which the catalogue keeps.
+    for (auto &c : m_columns)
+        c.setSource(file.text);
+    SkillRowsReader reader(file.text, m_columns);
+    forEachIniLine(file.text, file.lfOnly, [&reader](QByteArrayView line) { reader.line(line); });
+    reader.finish();
 }
 
 void Catalogue::loadClasses(const StepReport &report)
 {
     auto file = OpenDataIni(programPath(QStringLiteral("res/classes.txt")));
-    const int32_t n = file->ReadInteger("Info", "0", 0);
+    const IniModel &model = file->model();
+    const int32_t n = model.readInteger("Info", "0", 0);
     if (report)
         report("LoadingClasses");
-    readList(file->model(), "Klassen", n, m_classes);
+    int64_t allowance = int64_t(model.lineCount()) + kMissingAllowance;
+    readList(model, model.sectionIndex("Klassen"), n, &allowance, m_classes);
 }
 
 void Catalogue::loadAttributes(const StepReport &report)
 {
     auto file = OpenDataIni(programPath(QStringLiteral("res/attributes.txt")));
+    const IniModel &model = file->model();
     if (report)
         report("LoadingAttributes");
+    int64_t allowance = int64_t(model.lineCount()) + kMissingAllowance;
+    // Classes that share a section (the same name, or names differing only in letter case) take
+    // its list as read the first time. Repeating it is bounded too: past this many entries in all,
+    // a repeated class adds nothing (its attributes are in the list already).
+    const int64_t repeatLimit = int64_t(model.lineCount()) + m_classes.size() + kMissingAllowance;
+    std::unordered_map<int, std::pair<int, int>> firstRead; // section -> (first entry, entries)
     for (int k = 0; k < m_classes.size(); ++k) {
         const QByteArrayView className = m_classes.at(k);
-        const int32_t m = file->ReadInteger(className, "Info", 0);
+        const int section = model.sectionIndex(className);
         const int before = m_attributes.size();
-        readList(file->model(), className, m, m_attributes);
+        const auto seen = section >= 0 ? firstRead.find(section) : firstRead.end();
+        if (seen != firstRead.end()) {
+            const auto [first, entries] = seen->second;
+            if (int64_t(before) + entries > repeatLimit)
+                continue;
+            m_attributes.appendCopies(first, entries);
+        } else {
+            readList(model, section, countOf(model, section, "Info"), &allowance, m_attributes);
+            if (section >= 0)
+                firstRead.emplace(section, std::make_pair(before, m_attributes.size() - before));
+        }
+        m_attributeClasses.reserve(m_attributes.size());
         for (int i = before; i < m_attributes.size(); ++i)
             m_attributeClasses.append(className);
     }
@@ -207,10 +405,12 @@ void Catalogue::loadAttributes(const StepReport &report)
 void Catalogue::loadChapters(const StepReport &report)
 {
     auto file = OpenDataIni(programPath(QStringLiteral("res/chapters.txt")));
-    const int32_t n = file->ReadInteger("Info", "0", 0);
+    const IniModel &model = file->model();
+    const int32_t n = model.readInteger("Info", "0", 0);
     if (report)
         report("LoadingChapters");
-    readList(file->model(), "Kapitel", n, m_chapters);
+    int64_t allowance = int64_t(model.lineCount()) + kMissingAllowance;
+    readList(model, model.sectionIndex("Kapitel"), n, &allowance, m_chapters);
 }
 
 bool Catalogue::ListsLoaded() const

@@ -21,7 +21,21 @@ public:
     // Texts appended later that lie inside source are kept as references into it, not copied.
     void setSource(const QByteArray &source) { m_source = source; }
     void reserve(qsizetype entries) { m_cells.reserve(size_t(entries)); }
-    void append(QByteArrayView text);
+    void append(QByteArrayView text)
+    {
+        const uintptr_t off = reinterpret_cast<uintptr_t>(text.data()) - reinterpret_cast<uintptr_t>(m_source.constData());
+        const auto sourceSize = uintptr_t(m_source.size());
+        if (!text.isEmpty() && off < sourceSize && uintptr_t(text.size()) <= sourceSize - off && sourceSize < kInSource) {
+            m_index.reset();
+            m_cells.push_back(Cell{uint32_t(off) | kInSource, uint32_t(text.size())});
+            return;
+        }
+        appendOutsideSource(text);
+    }
+    // Appends the entries first … first + count − 1 of this list again.
+    void appendCopies(int first, int count);
+    // Keeps the first size entries.
+    void truncate(int size);
     int size() const { return int(m_cells.size()); }
     QByteArrayView at(int index) const
     {
@@ -40,6 +54,7 @@ private:
         uint32_t len;
     };
     static constexpr uint32_t kInSource = 0x80000000u;
+    void appendOutsideSource(QByteArrayView text);
     QByteArray m_source;
     QByteArray m_blob;
     std::vector<Cell> m_cells;
@@ -53,7 +68,7 @@ public:
         Name = 0, Class = 1, Type = 2, Attribute = 3, Chapter = 4, Number = 5, Description = 6,
         Picture = 7, PictureMd5 = 8, Upkeep = 9, Energy = 10, Activation = 11, Recharge = 12, Adrenaline = 13
     };
-    // Entries beyond this many are read only up to the last entry that the file holds.
+    // The largest catalogue the tools make (bvt-tool synth).
     static constexpr int kMaxEntries = 1000000;
 
     using StepReport = std::function<void(const char *statusKey)>;

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sodium.h>
+
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -66,17 +69,6 @@ bool equalsIgnoreCase(QByteArrayView a, QByteArrayView b)
     return true;
 }
 
-QByteArrayView trimmedIni(QByteArrayView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= 32)
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32)
-        --end;
-    return text.sliced(begin, end - begin);
-}
-
 bool parseIniInteger(QByteArrayView text, int32_t *value)
 {
     qsizetype i = 0;
@@ -133,6 +125,44 @@ bool parseIniInteger(QByteArrayView text, int32_t *value)
 
 // ---- IniModel -------------------------------------------------------------------------------
 
+namespace {
+
+// Names from outside (a shared character file, a list fetched over plain HTTP) must not be able to
+// pile up in one slot: they are hashed with SipHash under a key drawn once per process.
+const unsigned char *hashKey()
+{
+    static const std::array<unsigned char, crypto_shorthash_KEYBYTES> key = [] {
+        std::array<unsigned char, crypto_shorthash_KEYBYTES> k{};
+        if (sodium_init() < 0)
+            throw SystemError(QStringLiteral("Die Zufallsquelle ist nicht verfügbar."));
+        randombytes_buf(k.data(), k.size());
+        return k;
+    }();
+    return key.data();
+}
+
+// The hash of a name as lookups compare it (letter case ignored).
+uint64_t nameHash(QByteArrayView name)
+{
+    unsigned char small[128];
+    std::vector<unsigned char> large;
+    unsigned char *upper = small;
+    if (size_t(name.size()) > sizeof small) {
+        large.resize(size_t(name.size()));
+        upper = large.data();
+    }
+    const auto *in = reinterpret_cast<const unsigned char *>(name.data());
+    for (qsizetype i = 0; i < name.size(); ++i)
+        upper[i] = kUpper[in[i]];
+    unsigned char out[crypto_shorthash_BYTES];
+    crypto_shorthash(out, upper, static_cast<unsigned long long>(name.size()), hashKey());
+    uint64_t h;
+    std::memcpy(&h, out, sizeof h);
+    return h;
+}
+
+} // namespace
+
 IniModel::IniModel() { clear(); }
 
 void IniModel::clear()
@@ -140,54 +170,63 @@ void IniModel::clear()
     m_arena.clear();
     m_sections.clear();
     m_lines.clear();
+    m_tables.clear();
     m_sectionTable.assign(16, kEmpty);
-    m_keyTable.assign(64, kEmpty);
-    m_keyUsed = 0;
+    m_lineCount = 0;
     m_current = -1;
 }
 
-uint32_t IniModel::hashName(QByteArrayView name, uint32_t seed)
+IniModel::Pending IniModel::hold(QByteArrayView text) const
 {
-    uint32_t h = 2166136261u;
-    for (char c : name) {
-        h ^= kUpper[static_cast<unsigned char>(c)];
-        h *= 16777619u;
+    Pending p;
+    const auto begin = reinterpret_cast<uintptr_t>(m_arena.constData());
+    const auto at = reinterpret_cast<uintptr_t>(text.data());
+    // Text that already lies in the arena (a loaded file, or a value read from this model) is
+    // referenced by its place, which stays right when the arena grows.
+    if (!text.isEmpty() && at >= begin && at + uintptr_t(text.size()) <= begin + uintptr_t(m_arena.size())) {
+        p.inside = Span{uint32_t(at - begin), uint32_t(text.size())};
+        p.inArena = true;
+    } else {
+        p.outside = text;
     }
-    // Mix in the seed (the section of a key) and finish so that neighbouring seeds spread apart.
-    h ^= seed * 0x9E3779B9u;
-    h ^= h >> 16;
-    h *= 0x85EBCA6Bu;
-    h ^= h >> 13;
-    h *= 0xC2B2AE35u;
-    h ^= h >> 16;
-    return h;
+    return p;
 }
 
-IniModel::Span IniModel::store(QByteArrayView text)
+IniModel::Span IniModel::place(const Pending &text)
 {
-    if (text.isEmpty())
+    if (text.inArena)
+        return text.inside;
+    if (text.outside.isEmpty())
         return Span{0, 0};
-    // Text that already lies in the arena (a loaded file) is referenced, not copied.
-    const char *base = m_arena.constData();
-    if (!text.isEmpty() && text.data() >= base && text.data() + text.size() <= base + m_arena.size())
-        return Span{uint32_t(text.data() - base), uint32_t(text.size())};
-    if (qsizetype(m_arena.size()) + text.size() > qsizetype(std::numeric_limits<uint32_t>::max() - 1))
+    if (qsizetype(m_arena.size()) + text.outside.size() > qsizetype(std::numeric_limits<uint32_t>::max() - 1))
         throw SystemError(QStringLiteral("INI-Datei zu groß"));
-    Span s{uint32_t(m_arena.size()), uint32_t(text.size())};
-    m_arena.append(text.data(), text.size());
+    Span s{uint32_t(m_arena.size()), uint32_t(text.outside.size())};
+    m_arena.append(text.outside.data(), text.outside.size());
     return s;
 }
 
 int IniModel::findSection(QByteArrayView name) const
 {
     const size_t mask = m_sectionTable.size() - 1;
-    for (size_t slot = hashName(name, 0) & mask;; slot = (slot + 1) & mask) {
+    for (size_t slot = nameHash(name) & mask;; slot = (slot + 1) & mask) {
+        ++m_probes;
         const uint32_t e = m_sectionTable[slot];
         if (e == kEmpty)
             return -1;
         if (equalsIgnoreCase(view(m_sections[e - 1].name), name))
             return int(e - 1);
     }
+}
+
+void IniModel::indexSection(uint32_t index)
+{
+    const size_t mask = m_sectionTable.size() - 1;
+    size_t slot = nameHash(view(m_sections[index].name)) & mask;
+    while (m_sectionTable[slot] != kEmpty) {
+        ++m_probes;
+        slot = (slot + 1) & mask;
+    }
+    m_sectionTable[slot] = index + 1;
 }
 
 void IniModel::growSectionTable()
@@ -198,160 +237,194 @@ void IniModel::growSectionTable()
             indexSection(i);
 }
 
-void IniModel::indexSection(uint32_t index)
-{
-    const size_t mask = m_sectionTable.size() - 1;
-    size_t slot = hashName(view(m_sections[index].name), 0) & mask;
-    while (m_sectionTable[slot] != kEmpty)
-        slot = (slot + 1) & mask;
-    m_sectionTable[slot] = index + 1;
-}
-
-int IniModel::addSection(QByteArrayView name)
+int IniModel::addSection(Span name)
 {
     Section s;
-    s.name = store(name);
-    m_sections.push_back(std::move(s));
+    s.name = name;
+    m_sections.push_back(s);
     const uint32_t index = uint32_t(m_sections.size() - 1);
     // A repeated section name stays in the file, but lookups find the first one.
-    if (findSection(name) < 0) {
-        if ((m_sections.size() + 1) * 2 > m_sectionTable.size())
+    if (findSection(view(name)) < 0) {
+        if ((m_sections.size() + 1) * 2 > m_sectionTable.size()) {
             growSectionTable();
-        if (findSection(name) < 0)
-            indexSection(index);
+            if (findSection(view(name)) >= 0)
+                return int(index);
+        }
+        indexSection(index);
     }
     return int(index);
 }
 
 int64_t IniModel::findLine(int section, QByteArrayView key) const
 {
-    const size_t mask = m_keyTable.size() - 1;
-    for (size_t slot = hashName(key, uint32_t(section) + 1) & mask;; slot = (slot + 1) & mask) {
-        const uint32_t e = m_keyTable[slot];
+    const Section &s = m_sections[size_t(section)];
+    if (s.table == kNoTable) {
+        for (uint32_t li = s.first; li != kNoLine; li = m_lines[li].next) {
+            ++m_probes;
+            if (isEntry(li) && equalsIgnoreCase(view(m_lines[li].key), key))
+                return li;
+        }
+        return -1;
+    }
+    const KeyTable &table = m_tables[s.table];
+    const size_t mask = table.slots.size() - 1;
+    for (size_t slot = nameHash(key) & mask;; slot = (slot + 1) & mask) {
+        ++m_probes;
+        const uint32_t e = table.slots[slot];
         if (e == kEmpty)
             return -1;
-        if (e == kDeleted)
-            continue;
-        const Line &l = m_lines[e - 1];
-        if (int(l.section) == section && equalsIgnoreCase(view(l.key), key))
+        if (e != kDeleted && equalsIgnoreCase(view(m_lines[e - 1].key), key))
             return int64_t(e - 1);
     }
 }
 
-void IniModel::growKeyTable()
+void IniModel::tableInsertUnlessPresent(KeyTable &table, uint32_t line)
 {
-    size_t live = 0;
-    for (uint32_t e : m_keyTable)
-        if (e != kEmpty && e != kDeleted)
-            ++live;
-    size_t size = m_keyTable.size();
-    while ((live + 1) * 2 > size)
-        size *= 2;
-    std::vector<uint32_t> old;
-    old.swap(m_keyTable);
-    m_keyTable.assign(size, kEmpty);
-    m_keyUsed = 0;
-    for (uint32_t e : old)
-        if (e != kEmpty && e != kDeleted)
-            indexLine(e - 1);
+    if ((table.used + 1) * 2 > table.slots.size()) {
+        // Grow (or just sweep out removed entries), keeping the first of equal keys.
+        size_t live = 0;
+        for (uint32_t e : table.slots)
+            live += e != kEmpty && e != kDeleted;
+        size_t size = table.slots.size();
+        while ((live + 2) * 2 > size)
+            size *= 2;
+        std::vector<uint32_t> old(size, kEmpty);
+        old.swap(table.slots);
+        table.used = 0;
+        std::vector<uint32_t> lines;
+        for (uint32_t e : old)
+            if (e != kEmpty && e != kDeleted)
+                lines.push_back(e - 1);
+        // Equal keys were never both held, so order among the survivors does not matter.
+        for (uint32_t li : lines) {
+            const size_t mask = table.slots.size() - 1;
+            size_t slot = nameHash(view(m_lines[li].key)) & mask;
+            while (table.slots[slot] != kEmpty) {
+                ++m_probes;
+                slot = (slot + 1) & mask;
+            }
+            table.slots[slot] = li + 1;
+            ++table.used;
+        }
+    }
+    const QByteArrayView key = view(m_lines[line].key);
+    const size_t mask = table.slots.size() - 1;
+    size_t slot = nameHash(key) & mask;
+    for (;; slot = (slot + 1) & mask) {
+        ++m_probes;
+        const uint32_t e = table.slots[slot];
+        if (e == kEmpty)
+            break;
+        if (e != kDeleted && equalsIgnoreCase(view(m_lines[e - 1].key), key))
+            return;
+    }
+    table.slots[slot] = line + 1;
+    ++table.used;
 }
 
-void IniModel::indexLine(uint32_t index)
+void IniModel::tableRemove(KeyTable &table, uint32_t line)
 {
-    if ((m_keyUsed + 1) * 2 > m_keyTable.size())
-        growKeyTable();
-    const Line &l = m_lines[index];
-    const size_t mask = m_keyTable.size() - 1;
-    size_t slot = hashName(view(l.key), l.section + 1) & mask;
-    while (m_keyTable[slot] != kEmpty)
-        slot = (slot + 1) & mask;
-    m_keyTable[slot] = index + 1;
-    ++m_keyUsed;
-}
-
-void IniModel::unindexLine(uint32_t index)
-{
-    const Line &l = m_lines[index];
-    const size_t mask = m_keyTable.size() - 1;
-    for (size_t slot = hashName(view(l.key), l.section + 1) & mask;; slot = (slot + 1) & mask) {
-        const uint32_t e = m_keyTable[slot];
+    const size_t mask = table.slots.size() - 1;
+    for (size_t slot = nameHash(view(m_lines[line].key)) & mask;; slot = (slot + 1) & mask) {
+        ++m_probes;
+        const uint32_t e = table.slots[slot];
         if (e == kEmpty)
             return;
-        if (e == index + 1) {
-            m_keyTable[slot] = kDeleted;
+        if (e == line + 1) {
+            table.slots[slot] = kDeleted;
             return;
         }
     }
 }
 
-void IniModel::loadLine(QByteArrayView raw)
+void IniModel::buildKeyTable(uint32_t section)
 {
-    const QByteArrayView line = trimmedIni(raw);
-    if (line.isEmpty() || line[0] == ';')
-        return;
-    if (line[0] == '[' && line[line.size() - 1] == ']' && line.size() >= 2) {
-        m_current = addSection(trimmedIni(line.sliced(1, line.size() - 2)));
-        return;
-    }
-    if (m_current < 0)
-        return;
-    const qsizetype eq = line.indexOf('=');
-    Line l;
-    l.section = uint32_t(m_current);
-    if (eq < 0) {
-        l.key = store(line);
-        l.value = Span{kBare, 0};
-    } else {
-        l.key = store(trimmedIni(line.first(eq)));
-        l.value = store(trimmedIni(line.sliced(eq + 1)));
-    }
-    m_lines.push_back(l);
-    const uint32_t index = uint32_t(m_lines.size() - 1);
-    m_sections[m_current].lines.push_back(index);
-    // A repeated key stays in the file, but lookups find the first one.
-    if (eq >= 0)
-        indexLineUnlessPresent(index);
+    Section &s = m_sections[section];
+    s.table = uint32_t(m_tables.size());
+    m_tables.emplace_back();
+    KeyTable &table = m_tables.back();
+    size_t size = 64;
+    while ((size_t(s.entries) + 1) * 2 > size)
+        size *= 2;
+    table.slots.assign(size, kEmpty);
+    for (uint32_t li = s.first; li != kNoLine; li = m_lines[li].next)
+        if (isEntry(li))
+            tableInsertUnlessPresent(table, li);
 }
 
-void IniModel::indexLineUnlessPresent(uint32_t index)
+void IniModel::appendLine(uint32_t section, Span key, Span value)
 {
-    if ((m_keyUsed + 1) * 2 > m_keyTable.size())
-        growKeyTable();
-    const Line &l = m_lines[index];
-    const QByteArrayView key = view(l.key);
-    const size_t mask = m_keyTable.size() - 1;
-    size_t slot = hashName(key, l.section + 1) & mask;
-    for (;; slot = (slot + 1) & mask) {
-        const uint32_t e = m_keyTable[slot];
-        if (e == kEmpty)
-            break;
-        if (e == kDeleted)
+    if (m_lines.size() >= size_t(kNoLine) - 1)
+        throw SystemError(QStringLiteral("INI-Datei zu groß"));
+    const uint32_t index = uint32_t(m_lines.size());
+    m_lines.push_back(Line{key, value, kNoLine});
+    ++m_lineCount;
+    Section &s = m_sections[section];
+    if (s.last == kNoLine)
+        s.first = index;
+    else
+        m_lines[s.last].next = index;
+    s.last = index;
+    if (value.off == kBare)
+        return;
+    ++s.entries;
+    // A repeated key stays in the file, but lookups find the first one.
+    if (s.table != kNoTable)
+        tableInsertUnlessPresent(m_tables[s.table], index);
+    else if (s.entries > kScanLimit)
+        buildKeyTable(section);
+}
+
+void IniModel::unlinkLine(uint32_t section, uint32_t line)
+{
+    Section &s = m_sections[section];
+    uint32_t previous = kNoLine;
+    for (uint32_t li = s.first; li != kNoLine; previous = li, li = m_lines[li].next) {
+        if (li != line)
             continue;
-        const Line &other = m_lines[e - 1];
-        if (other.section == l.section && equalsIgnoreCase(view(other.key), key))
-            return;
+        const uint32_t next = m_lines[li].next;
+        if (previous == kNoLine)
+            s.first = next;
+        else
+            m_lines[previous].next = next;
+        if (s.last == line)
+            s.last = previous;
+        --m_lineCount;
+        if (isEntry(line))
+            --s.entries;
+        return;
     }
-    m_keyTable[slot] = index + 1;
-    ++m_keyUsed;
+}
+
+void IniModel::loadLine(QByteArrayView raw)
+{
+    const IniLine line = classifyIniLine(raw);
+    switch (line.kind) {
+    case IniLine::Skip:
+        return;
+    case IniLine::Section:
+        m_current = addSection(store(line.name));
+        return;
+    case IniLine::Bare:
+        if (m_current >= 0)
+            appendLine(uint32_t(m_current), store(line.name), Span{kBare, 0});
+        return;
+    case IniLine::Entry:
+        if (m_current >= 0) {
+            const Pending key = hold(line.key);
+            const Pending value = hold(line.value);
+            const Span keySpan = place(key);
+            appendLine(uint32_t(m_current), keySpan, place(value));
+        }
+        return;
+    }
 }
 
 void IniModel::adoptText(const QByteArray &text)
 {
-    // Size the tables for the lines to come, so a large file is not rehashed again and again.
-    const size_t lineBound = countByte(text, '\n') + countByte(text, '\r') / 2 + 1;
-    m_lines.reserve(m_lines.size() + lineBound);
-    size_t wanted = m_keyTable.size();
-    while ((m_keyUsed + lineBound + 1) * 2 > wanted)
-        wanted *= 2;
-    if (wanted != m_keyTable.size()) {
-        std::vector<uint32_t> old;
-        old.swap(m_keyTable);
-        m_keyTable.assign(wanted, kEmpty);
-        m_keyUsed = 0;
-        for (uint32_t e : old)
-            if (e != kEmpty && e != kDeleted)
-                indexLine(e - 1);
-    }
+    // Room for the lines to come, so a large file is not copied again and again.
+    const size_t lineBound = countByte(text, '\n') + countByte(text, '\r') + 1;
+    m_lines.reserve(m_lines.size() + std::min(lineBound, size_t(text.size()) / 2 + 1));
     // A fresh model keeps the loaded text itself as its arena; entries point into it.
     if (m_arena.isEmpty())
         m_arena = text;
@@ -363,46 +436,26 @@ void IniModel::loadPlainText(const QByteArray &text)
 {
     adoptText(text);
     const QByteArray source = m_arena.isSharedWith(text) ? m_arena : text;
-    qsizetype start = 0;
-    const qsizetype n = source.size();
-    const char *d = source.constData();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (d[i] == '\n' || d[i] == '\r') {
-            loadLine(QByteArrayView(d + start, i - start));
-            if (d[i] == '\r' && i + 1 < n && d[i + 1] == '\n')
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < n)
-        loadLine(QByteArrayView(d + start, n - start));
+    forEachIniLine(source, false, [this](QByteArrayView line) { loadLine(line); });
 }
 
 void IniModel::loadLfText(const QByteArray &text)
 {
     adoptText(text);
     const QByteArray source = m_arena.isSharedWith(text) ? m_arena : text;
-    const char *p = source.constData();
-    const char *end = p + source.size();
-    while (p < end) {
-        const char *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
-        if (!lf)
-            break; // an incomplete last line is dropped
-        loadLine(QByteArrayView(p, lf + 1 - p));
-        p = lf + 1;
-    }
+    forEachIniLine(source, true, [this](QByteArrayView line) { loadLine(line); });
 }
 
 QByteArray IniModel::writeOut(QByteArrayView eol) const
 {
     QByteArray out;
-    out.reserve(m_arena.size() + qsizetype(m_lines.size()) * (1 + eol.size()) + 64);
+    out.reserve(m_arena.size() + qsizetype(m_lineCount + m_sections.size() * 2) * (1 + eol.size()) + 64);
     for (const Section &s : m_sections) {
         out.append('[');
         out.append(view(s.name));
         out.append(']');
         out.append(eol);
-        for (uint32_t li : s.lines) {
+        for (uint32_t li = s.first; li != kNoLine; li = m_lines[li].next) {
             const Line &l = m_lines[li];
             out.append(view(l.key));
             if (l.value.off != kBare) {
@@ -418,10 +471,7 @@ QByteArray IniModel::writeOut(QByteArrayView eol) const
 
 QByteArrayView IniModel::value(QByteArrayView section, QByteArrayView key, bool *found) const
 {
-    const int s = findSection(section);
-    const int64_t l = s < 0 ? -1 : findLine(s, key);
-    *found = l >= 0;
-    return l >= 0 ? view(m_lines[size_t(l)].value) : QByteArrayView();
+    return valueIn(findSection(section), key, found);
 }
 
 QByteArrayView IniModel::valueIn(int sectionIndex, QByteArrayView key, bool *found) const
@@ -448,24 +498,24 @@ int32_t IniModel::readInteger(QByteArrayView section, QByteArrayView key, int32_
 
 void IniModel::writeString(QByteArrayView section, QByteArrayView key, QByteArrayView value)
 {
+    // Each argument may point into the arena, which the first append can move: take their places
+    // before anything is appended.
+    const Pending heldSection = hold(section);
+    const Pending heldKey = hold(key);
+    const Pending heldValue = hold(value);
     int s = findSection(section);
     if (s < 0)
-        s = addSection(section);
-    const int64_t existing = findLine(s, key);
+        s = addSection(place(heldSection));
+    const int64_t existing = findLine(s, heldKey.inArena ? view(heldKey.inside) : key);
+    const Span keySpan = place(heldKey);
+    const Span valueSpan = place(heldValue);
     if (existing >= 0) {
         Line &l = m_lines[size_t(existing)];
-        l.key = store(key);
-        l.value = store(value);
+        l.key = keySpan;
+        l.value = valueSpan;
         return;
     }
-    Line l;
-    l.section = uint32_t(s);
-    l.key = store(key);
-    l.value = store(value);
-    m_lines.push_back(l);
-    const uint32_t index = uint32_t(m_lines.size() - 1);
-    m_sections[size_t(s)].lines.push_back(index);
-    indexLine(index);
+    appendLine(uint32_t(s), keySpan, valueSpan);
 }
 
 void IniModel::writeInteger(QByteArrayView section, QByteArrayView key, int32_t value)
@@ -478,17 +528,23 @@ void IniModel::deleteKey(QByteArrayView section, QByteArrayView key)
     const int s = findSection(section);
     if (s < 0)
         return;
-    const int64_t l = findLine(s, key);
-    if (l < 0)
+    const int64_t found = findLine(s, key);
+    if (found < 0)
         return;
-    unindexLine(uint32_t(l));
-    auto &lines = m_sections[size_t(s)].lines;
-    std::erase(lines, uint32_t(l));
+    const uint32_t line = uint32_t(found);
+    Section &sec = m_sections[size_t(s)];
+    const uint32_t table = sec.table;
+    if (table != kNoTable)
+        tableRemove(m_tables[table], line);
+    unlinkLine(uint32_t(s), line);
+    if (table == kNoTable)
+        return;
     // A later line with the same key becomes the one that lookups find.
-    for (uint32_t li : lines) {
-        const Line &other = m_lines[li];
-        if (other.value.off != kBare && equalsIgnoreCase(view(other.key), key)) {
-            indexLine(li);
+    const QByteArrayView removedKey = view(m_lines[line].key);
+    for (uint32_t li = m_sections[size_t(s)].first; li != kNoLine; li = m_lines[li].next) {
+        ++m_probes;
+        if (isEntry(li) && equalsIgnoreCase(view(m_lines[li].key), removedKey)) {
+            tableInsertUnlessPresent(m_tables[table], li);
             break;
         }
     }
@@ -499,16 +555,22 @@ void IniModel::clearSection(QByteArrayView section)
     const int s = findSection(section);
     if (s < 0)
         return;
-    for (uint32_t li : m_sections[size_t(s)].lines)
-        if (m_lines[li].value.off != kBare)
-            unindexLine(li);
-    m_sections[size_t(s)].lines.clear();
+    Section &sec = m_sections[size_t(s)];
+    for (uint32_t li = sec.first; li != kNoLine; li = m_lines[li].next)
+        --m_lineCount;
+    sec.first = sec.last = kNoLine;
+    sec.entries = 0;
+    if (sec.table != kNoTable) {
+        KeyTable &table = m_tables[sec.table];
+        table.slots.assign(64, kEmpty);
+        table.used = 0;
+    }
 }
 
 bool IniModel::sectionExists(QByteArrayView section) const
 {
     const int s = findSection(section);
-    return s >= 0 && !m_sections[size_t(s)].lines.empty();
+    return s >= 0 && m_sections[size_t(s)].first != kNoLine;
 }
 
 bool IniModel::valueExists(QByteArrayView section, QByteArrayView key) const
@@ -523,12 +585,7 @@ QByteArray IniModel::sectionName(int index) const { return view(m_sections[size_
 std::vector<QByteArray> IniModel::keys(QByteArrayView section) const
 {
     std::vector<QByteArray> out;
-    const int s = findSection(section);
-    if (s < 0)
-        return out;
-    for (uint32_t li : m_sections[size_t(s)].lines)
-        if (m_lines[li].value.off != kBare)
-            out.push_back(view(m_lines[li].key).toByteArray());
+    forEachEntry(findSection(section), [&out](QByteArrayView key, QByteArrayView) { out.push_back(key.toByteArray()); });
     return out;
 }
 
@@ -590,11 +647,38 @@ static QByteArray readWholeFile(const QString &path, qint64 size)
     return bytes;
 }
 
-TMemIniFile::TMemIniFile(const QString &path) : m_path(path)
+static QByteArray readPlainFileIfPresent(const QString &path)
 {
     const QFileInfo info(path);
-    if (info.exists() && !info.isDir())
-        m_model.loadPlainText(readWholeFile(path, info.size()));
+    return info.exists() && !info.isDir() ? readWholeFile(path, info.size()) : QByteArray();
+}
+
+// The scrambled form: a missing file is created empty first; the bytes come back unscrambled.
+static QByteArray readScrambledFile(const QString &path)
+{
+    if (!QFileInfo::exists(path)) {
+        QFile create(path);
+        if (!create.open(QIODevice::WriteOnly))
+            throw FileError(path, create.errorString());
+    }
+    const qint64 size = GetFileSize(path);
+    if (QFileInfo(path).isDir())
+        throw FileError(path, QStringLiteral("Ist ein Ordner"));
+    return XorText(readWholeFile(path, size));
+}
+
+DataFileText ReadDataFileText(const QString &path, bool plain)
+{
+    if (plain || runState().RawMode)
+        return {readPlainFileIfPresent(path), false};
+    return {readScrambledFile(path), true};
+}
+
+TMemIniFile::TMemIniFile(const QString &path) : m_path(path)
+{
+    const QByteArray text = readPlainFileIfPresent(path);
+    if (!text.isEmpty())
+        m_model.loadPlainText(text);
 }
 
 void TMemIniFile::UpdateFile()
@@ -606,15 +690,7 @@ void TMemIniFile::UpdateFile()
 
 THashIniFile::THashIniFile(const QString &path) : TMemIniFile(path, NoLoad{})
 {
-    if (!QFileInfo::exists(path)) {
-        QFile create(path);
-        if (!create.open(QIODevice::WriteOnly))
-            throw FileError(path, create.errorString());
-    }
-    const qint64 size = GetFileSize(path);
-    if (QFileInfo(path).isDir())
-        throw FileError(path, QStringLiteral("Ist ein Ordner"));
-    loadScrambledBytes(m_model, readWholeFile(path, size));
+    m_model.loadLfText(readScrambledFile(path));
 }
 
 void THashIniFile::UpdateFile()

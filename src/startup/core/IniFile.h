@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -16,9 +17,82 @@ namespace bvt {
 unsigned char upperAnsi(unsigned char c);
 bool equalsIgnoreCase(QByteArrayView a, QByteArrayView b);
 // Removes every byte with a code of 32 or below from both ends.
-QByteArrayView trimmedIni(QByteArrayView text);
+inline QByteArrayView trimmedIni(QByteArrayView text)
+{
+    const auto *begin = reinterpret_cast<const unsigned char *>(text.data());
+    const auto *end = begin + text.size();
+    while (begin < end && *begin <= 32)
+        ++begin;
+    while (end > begin && end[-1] <= 32)
+        --end;
+    return QByteArrayView(reinterpret_cast<const char *>(begin), end - begin);
+}
 // The INI integer rule: decimal with optional sign, or hexadecimal after "$" (or "0x"/"0X").
 bool parseIniInteger(QByteArrayView text, int32_t *value);
+
+// One line of an INI text by the loading rules. The views point into the line given.
+struct IniLine {
+    enum Kind { Skip, Section, Entry, Bare };
+    Kind kind = Skip;
+    QByteArrayView name;  // Section: the name between the brackets, trimmed; Bare: the whole text
+    QByteArrayView key;   // Entry: the text before the first "=", trimmed
+    QByteArrayView value; // Entry: the text after it, trimmed
+};
+// Trims the line and tells what it is (empty lines and comments are skipped). Lines before the
+// first section are skipped by the loaders, not here.
+inline IniLine classifyIniLine(QByteArrayView raw)
+{
+    IniLine l;
+    const QByteArrayView line = trimmedIni(raw);
+    if (line.isEmpty() || line.front() == ';')
+        return l;
+    if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
+        l.kind = IniLine::Section;
+        l.name = trimmedIni(line.sliced(1, line.size() - 2));
+        return l;
+    }
+    const char *eq = static_cast<const char *>(std::memchr(line.data(), '=', size_t(line.size())));
+    if (!eq) {
+        l.kind = IniLine::Bare;
+        l.name = line;
+        return l;
+    }
+    l.kind = IniLine::Entry;
+    l.key = trimmedIni(QByteArrayView(line.data(), eq - line.data()));
+    l.value = trimmedIni(QByteArrayView(eq + 1, line.data() + line.size() - eq - 1));
+    return l;
+}
+
+// Cuts a text into the lines that loading reads, in order. Data-file form (lfOnly): each line ends
+// with an LF and whatever follows the last LF is dropped. Plain form: CR LF, LF or CR end a line and
+// the last line needs no end.
+template <typename Visit>
+void forEachIniLine(QByteArrayView text, bool lfOnly, Visit &&visit)
+{
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    if (lfOnly) {
+        while (p < end) {
+            const char *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+            if (!lf)
+                return; // an incomplete last line is dropped
+            visit(QByteArrayView(p, lf + 1 - p));
+            p = lf + 1;
+        }
+        return;
+    }
+    const char *start = p;
+    for (; p < end; ++p) {
+        if (*p != '\n' && *p != '\r')
+            continue;
+        visit(QByteArrayView(start, p - start));
+        if (*p == '\r' && p + 1 < end && p[1] == '\n')
+            ++p;
+        start = p + 1;
+    }
+    if (start < end)
+        visit(QByteArrayView(start, end - start));
+}
 
 class IniModel {
 public:
@@ -42,6 +116,7 @@ public:
     QByteArrayView valueIn(int sectionIndex, QByteArrayView key, bool *found) const;
     QByteArray readString(QByteArrayView section, QByteArrayView key, QByteArrayView def) const;
     int32_t readInteger(QByteArrayView section, QByteArrayView key, int32_t def) const;
+    // Any argument may be a view into this model (a value read from it, for example).
     void writeString(QByteArrayView section, QByteArrayView key, QByteArrayView value);
     void writeInteger(QByteArrayView section, QByteArrayView key, int32_t value);
     void deleteKey(QByteArrayView section, QByteArrayView key);
@@ -54,8 +129,28 @@ public:
     const QByteArray &arena() const { return m_arena; }
     int sectionCount() const { return int(m_sections.size()); }
     QByteArray sectionName(int index) const;
+    QByteArrayView sectionNameView(int index) const { return view(m_sections[size_t(index)].name); }
+    // Lines held in all sections (entries and bare texts).
+    size_t lineCount() const { return m_lineCount; }
     // The keys of the section's entries in order (bare texts left out).
     std::vector<QByteArray> keys(QByteArrayView section) const;
+    // Calls visit(key, value) for every entry of the section at index, in order (bare texts left out),
+    // for readers that take a whole section without a lookup per key.
+    template <typename Visit>
+    void forEachEntry(int sectionIndex, Visit &&visit) const
+    {
+        if (sectionIndex < 0)
+            return;
+        for (uint32_t li = m_sections[size_t(sectionIndex)].first; li != kNoLine; li = m_lines[li].next) {
+            const Line &l = m_lines[li];
+            if (l.value.off != kBare)
+                visit(view(l.key), view(l.value));
+        }
+    }
+
+    // Steps taken by lookups and inserts so far (table slots probed, lines compared): the work
+    // that names built to collide would drive up.
+    uint64_t probes() const { return m_probes; }
 
 private:
     struct Span {
@@ -63,39 +158,62 @@ private:
         uint32_t len = 0;
     };
     struct Line {
-        uint32_t section;
         Span key;   // the whole text for a bare line
         Span value; // off == kBare for a bare line
+        uint32_t next;
     };
     struct Section {
         Span name;
-        std::vector<uint32_t> lines;
+        uint32_t first = kNoLine; // the section's lines form a list in file order
+        uint32_t last = kNoLine;
+        uint32_t entries = 0;     // lines with a key
+        uint32_t table = kNoTable; // key table, made once the section outgrows a scan
+    };
+    // Open addressing over line indices + 1; 0 empty, kDeleted a removed entry.
+    struct KeyTable {
+        std::vector<uint32_t> slots;
+        size_t used = 0; // filled slots, removed entries included
     };
     static constexpr uint32_t kBare = UINT32_MAX;
+    static constexpr uint32_t kNoLine = UINT32_MAX;
+    static constexpr uint32_t kNoTable = UINT32_MAX;
     static constexpr uint32_t kEmpty = 0;
     static constexpr uint32_t kDeleted = UINT32_MAX;
+    // Sections with up to this many entries are scanned; larger ones get a key table.
+    static constexpr uint32_t kScanLimit = 16;
+
+    // A text to be stored: either already inside the arena (kept as its place) or outside it.
+    struct Pending {
+        QByteArrayView outside;
+        Span inside;
+        bool inArena = false;
+    };
 
     QByteArrayView view(Span s) const { return QByteArrayView(m_arena.constData() + s.off, s.len); }
-    Span store(QByteArrayView text);
+    Pending hold(QByteArrayView text) const;
+    Span place(const Pending &text);
+    Span store(QByteArrayView text) { return place(hold(text)); }
     void adoptText(const QByteArray &text);
     int findSection(QByteArrayView name) const;
-    int addSection(QByteArrayView name);
-    int64_t findLine(int section, QByteArrayView key) const;
+    int addSection(Span name);
     void indexSection(uint32_t index);
-    void indexLine(uint32_t index);
-    void indexLineUnlessPresent(uint32_t index);
-    void unindexLine(uint32_t index);
     void growSectionTable();
-    void growKeyTable();
-    static uint32_t hashName(QByteArrayView name, uint32_t seed);
+    int64_t findLine(int section, QByteArrayView key) const;
+    void appendLine(uint32_t section, Span key, Span value);
+    void unlinkLine(uint32_t section, uint32_t line);
+    void buildKeyTable(uint32_t section);
+    void tableInsertUnlessPresent(KeyTable &table, uint32_t line);
+    void tableRemove(KeyTable &table, uint32_t line);
+    bool isEntry(uint32_t line) const { return m_lines[line].value.off != kBare; }
 
     QByteArray m_arena;
     std::vector<Section> m_sections;
     std::vector<Line> m_lines;
+    std::vector<KeyTable> m_tables;
     std::vector<uint32_t> m_sectionTable; // section index + 1, 0 empty
-    std::vector<uint32_t> m_keyTable;     // line index + 1, 0 empty, kDeleted tombstone
-    size_t m_keyUsed = 0;                 // filled slots, tombstones included
-    int m_current = -1;                   // section that loadLine appends to
+    size_t m_lineCount = 0;
+    int m_current = -1; // section that loadLine appends to
+    mutable uint64_t m_probes = 0;
 };
 
 // The plain in-memory INI file: loads an existing file, never touches the disk until UpdateFile.
@@ -157,6 +275,15 @@ qint64 GetFileSize(const QString &path);
 // The scrambled file bytes for a model, and a model from scrambled bytes (used by tools too).
 QByteArray scrambledBytes(const IniModel &model);
 void loadScrambledBytes(IniModel &model, QByteArray bytes);
+
+// The text of a data file as OpenDataIni loads it, for readers that walk the lines themselves
+// (forEachIniLine) instead of building a model: unscrambled (lfOnly) or, in raw mode or when asked,
+// plain. Like OpenDataIni it creates a missing file in the scrambled form and throws FileError.
+struct DataFileText {
+    QByteArray text;
+    bool lfOnly = false;
+};
+DataFileText ReadDataFileText(const QString &path, bool plain = false);
 
 // The entry point for data files: plain in raw mode or when asked, else scrambled. Caller owns.
 std::unique_ptr<TMemIniFile> OpenDataIni(const QString &path, bool plain = false);
