@@ -1,5 +1,7 @@
-// LoadCatalogue against its floor (reading the file and unscrambling it) and against Qt's QSettings
-// reading the same keys from the plain form. Memory: peak resident growth while loading.
+// LoadCatalogue against its floor (one read of res/skills.txt into a buffer of its size, then
+// unscrambling it) and against two peers reading the same keys from the plain form: Qt's QSettings,
+// and inih filling a std::unordered_map of sections and keys. Memory: peak resident growth while
+// loading.
 #include "SyntheticCatalogue.h"
 
 #include "platform/core/Environment.h"
@@ -16,6 +18,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <ini.h>
 
 #include <malloc.h>
 #include <sys/wait.h>
@@ -110,8 +116,59 @@ void BM_ReadAndXorFloor(benchmark::State &state)
     for (auto _ : state) {
         QFile file(path);
         file.open(QIODevice::ReadOnly);
-        QByteArray bytes = bvt::XorText(file.readAll());
+        QByteArray bytes(qsizetype(file.size()), Qt::Uninitialized);
+        file.read(bytes.data(), bytes.size());
+        bytes = bvt::XorText(std::move(bytes));
         benchmark::DoNotOptimize(bytes.data());
+    }
+}
+
+// What a C++ developer picking for speed would write: inih over the plain file into hash maps,
+// then the same 14 keys per row read out into columns.
+using InihSections = std::unordered_map<std::string, std::unordered_map<std::string, std::string>>;
+
+int inihEntry(void *user, const char *section, const char *name, const char *value)
+{
+    (*static_cast<InihSections *>(user))[section].emplace(name, value);
+    return 1;
+}
+
+void BM_InihPeer(benchmark::State &state)
+{
+    const int skills = int(state.range(0));
+    Fixture &f = fixture(skills);
+    const QString path = f.plain.path() + "/res/skills.txt";
+    // Lines of any length (descriptions are longer than inih's default buffer).
+    ini_use_stack = false;
+    ini_allow_realloc = true;
+    ini_max_line = 1 << 20;
+    std::vector<std::string> rowNames, columnNames;
+    for (int r = 0; r < skills; ++r)
+        rowNames.push_back(std::to_string(r));
+    for (int c = 0; c < 14; ++c)
+        columnNames.push_back(std::to_string(c));
+    for (auto _ : state) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray text = file.readAll();
+        InihSections sections;
+        ini_parse_string(text.constData(), inihEntry, &sections);
+        std::vector<std::vector<std::string>> columns(14);
+        for (auto &column : columns)
+            column.reserve(size_t(skills));
+        for (const std::string &row : rowNames) {
+            const auto section = sections.find(row);
+            for (size_t c = 0; c < 14; ++c) {
+                const std::string *value = nullptr;
+                if (section != sections.end()) {
+                    const auto key = section->second.find(columnNames[c]);
+                    if (key != section->second.end())
+                        value = &key->second;
+                }
+                columns[c].push_back(value ? *value : std::string("None"));
+            }
+        }
+        benchmark::DoNotOptimize(columns.data());
     }
 }
 
@@ -138,6 +195,7 @@ void BM_QSettingsPeer(benchmark::State &state)
 BENCHMARK(BM_LoadCatalogue)->Arg(1500)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LoadCataloguePeakMemory)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReadAndXorFloor)->Arg(1500)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_InihPeer)->Arg(1500)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_QSettingsPeer)->Arg(1500)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char **argv)

@@ -2,7 +2,8 @@
 # Installs what building, testing and running Brevant needs on Debian 12.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libsodium-dev zlib1g-dev
-          libgtest-dev googletest libbenchmark-dev libcpp-httplib-dev nginx xvfb xauth x11-apps xdotool fonts-dejavu-core)
+          libgtest-dev googletest libbenchmark-dev libcpp-httplib-dev nginx xvfb xauth x11-apps xdotool fonts-dejavu-core
+          clang libfuzzer-14-dev libinih-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

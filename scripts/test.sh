@@ -7,4 +7,4 @@ BUILD=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 cmake --build "$BUILD"
 cd "$BUILD"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 1200
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 1200 -j2
