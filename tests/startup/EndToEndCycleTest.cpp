@@ -305,7 +305,9 @@ TEST_F(EndToEndCycle, RecoversUpdatesAndRestartsIntoACompleteInstallation)
     EXPECT_NE(second, first) << "the program was started again";
     const QString updater = m_x.waitForWindow(kUpdaterCaption);
     ASSERT_FALSE(updater.isEmpty()) << "the start-up opens no updater";
-    EXPECT_EQ(m_x.position(updater), m_x.position(main) + QPoint(0, 150));
+    // The updater shows before it moves below the main window: wait for the move.
+    EXPECT_TRUE(waitUntil([&] { return m_x.position(updater) == m_x.position(main) + QPoint(0, 150); }, kStepTimeoutMs))
+        << "the updater is at " << m_x.position(updater).x() << "," << m_x.position(updater).y();
     EXPECT_FALSE(anyRequestBelow("/skilldb/")) << "no picture is fetched before the update run";
 
     // The button is enabled once the updater has its version answer; until the run starts, click again.
