@@ -1,0 +1,50 @@
+// The share-code reader, on pasted text and on the content inside a well-formed code. A code it
+// accepts must come out of the writer again as a code that reads back to the same character.
+#include "FuzzSupport.h"
+#include "characters/core/ShareCode.h"
+#include "startup/core/Catalogue.h"
+
+using namespace bvt;
+
+namespace {
+
+// A small catalogue: names that differ only in case, and numbers as the lists spell them.
+const Catalogue &smallCatalogue()
+{
+    static const Catalogue cat = [] {
+        const char *const rows[][2] = {{"Feuerball", "1001"}, {"Eisspeer", "1002"}, {"FEUERBALL", "1003"},
+                                       {"Heilung", "7"},      {"None", "1005"},     {"Z\xE4higkeit", "2147483647"}};
+        Catalogue c;
+        for (const auto &row : rows)
+            for (int col = 0; col < Catalogue::kColumns; ++col)
+                c.mutableColumn(col).append(col == Catalogue::Name ? row[0] : col == Catalogue::Number ? row[1] : "x");
+        return c;
+    }();
+    return cat;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    fuzz::startApplication(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    // First byte: the rest is pasted text (UTF-8), or the content packed into a well-formed code.
+    const QByteArray rest = fuzz::bytes(data + 1, size - 1);
+    const QString code = data[0] & 1 ? shareCodeFromContent(rest) : QString::fromUtf8(rest);
+    const Catalogue &cat = smallCatalogue();
+    const ShareCodeResult first = readShareCode(code, cat);
+    FUZZ_CHECK(first.character.has_value() == first.error.isEmpty());
+    if (!first.character)
+        return 0;
+    const ShareCodeResult again = readShareCode(makeShareCode(*first.character, cat), cat);
+    FUZZ_CHECK(again.character.has_value());
+    FUZZ_CHECK(*again.character == *first.character);
+    return 0;
+}
