@@ -1,3 +1,5 @@
+// The sample service's own behaviour: session cookies, its fault modes on the wire, and the serve
+// command. What it shares with nginx is checked in ServedTreeTest.cpp.
 #include "ServiceFixture.h"
 
 #include "network/core/HttpClient.h"
@@ -5,7 +7,6 @@
 #include "support/RawHttp.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpSocket>
 
@@ -29,81 +30,14 @@ protected:
         ServiceFixture::SetUp();
         serve(QStringLiteral("bvt/updates/version.php"), "version");
         serve(QStringLiteral("inside.txt"), "inside");
-        QFile secret(tree() + QStringLiteral("-secret.txt"));
-        ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
-        secret.write("SECRET");
-        m_secretPath = secret.fileName();
     }
-    void TearDown() override { QFile::remove(m_secretPath); }
 
     // Sends one request exactly as written and reads the answer until the server closes.
     RawExchange raw(const QByteArray &requestLine)
     {
         return rawExchange(server->port(), requestLine + "\r\nHost: x\r\n\r\n");
     }
-
-    QString m_secretPath;
 };
-
-TEST_F(SampleServerTest, ServesFilesIgnoringTheQuery)
-{
-    for (const QByteArray target : {"/bvt/updates/version.php", "/bvt/updates/version.php?v=1&u=2-3--4", "/bvt/updates/%76ersion.php"}) {
-        const RawExchange a = raw("GET " + target + " HTTP/1.1");
-        EXPECT_EQ(a.status, 200) << target.constData();
-        EXPECT_EQ(a.header("Content-Length"), QByteArray("7")) << target.constData();
-        EXPECT_EQ(a.body, QByteArray("version")) << target.constData();
-    }
-}
-
-TEST_F(SampleServerTest, NeverAnswersWithAnythingOutsideTheTree)
-{
-    const QByteArray secretName = QFileInfo(m_secretPath).fileName().toUtf8();
-    ASSERT_TRUE(QFile::link(m_secretPath, tree(QStringLiteral("bvt/link.txt"))));
-    const QByteArray targets[] = {
-        "/../" + secretName,
-        "/bvt/../../" + secretName,
-        "/bvt/./../../" + secretName,
-        "/%2e%2e/" + secretName,
-        "/bvt/%2E%2E/%2e%2e/" + secretName,
-        "/..%2f" + secretName,
-        "/bvt/..%2F..%2F" + secretName,
-        "//" + m_secretPath.toUtf8(),
-        "/" + QFile::encodeName(m_secretPath).toPercentEncoding(),
-        m_secretPath.toUtf8(),
-        "http://127.0.0.1/../" + secretName,
-        "/bvt/link.txt",
-        "/inside.txt%00.php",
-    };
-    for (const QByteArray &target : targets) {
-        const RawExchange a = raw("GET " + target + " HTTP/1.1");
-        EXPECT_TRUE(a.status == 400 || a.status == 403 || a.status == 404) << target.constData() << " -> " << a.status;
-        EXPECT_FALSE(a.body.contains("SECRET")) << target.constData();
-    }
-}
-
-TEST_F(SampleServerTest, ListsNoFolder)
-{
-    for (const QByteArray target : {"/", "/bvt", "/bvt/", "/bvt/updates", "/bvt/updates/", "/bvt/updates/?x=1"}) {
-        const RawExchange a = raw("GET " + target + " HTTP/1.1");
-        EXPECT_EQ(a.status, 404) << target.constData();
-        EXPECT_FALSE(a.body.contains("version.php")) << target.constData();
-    }
-}
-
-TEST_F(SampleServerTest, LogsEveryRequestWithItsStatus)
-{
-    raw("GET /inside.txt?a=b HTTP/1.1");
-    raw("GET /nothing HTTP/1.1");
-    raw("POST /inside.txt HTTP/1.1");
-    const auto requests = server->requests();
-    ASSERT_EQ(requests.size(), 3);
-    EXPECT_EQ(requests[0].target, QByteArray("/inside.txt?a=b"));
-    EXPECT_EQ(requests[0].status, 200);
-    EXPECT_EQ(requests[0].header("host"), QByteArray("x"));
-    EXPECT_EQ(requests[1].status, 404);
-    EXPECT_EQ(requests[2].method, QByteArray("POST"));
-    EXPECT_EQ(requests[2].status, 405);
-}
 
 TEST_F(SampleServerTest, SetsASessionCookieUntilTheClientSendsOne)
 {

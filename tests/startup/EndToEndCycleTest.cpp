@@ -1,9 +1,11 @@
 // The whole update cycle with the real programs: BVT.exe alone in a program folder fetches its
-// design and language from the sample service, restarts through update.exe, offers the update,
+// design and language from the tool service, restarts through update.exe, offers the update,
 // fetches everything and restarts again into a complete installation. Boxes and the updater's
-// button are answered as a user would, on a private X server driven by xdotool.
+// button are answered as a user would, on a private X server driven by xdotool. The service is
+// the sample service, and once more nginx serving the same packed tree (deploy/nginx/).
 #include "StartTestFixture.h"
 #include "helpers/ProcessTools.h"
+#include "support/TreeService.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -180,7 +182,7 @@ private:
     QString m_display;
 };
 
-class EndToEndCycle : public StartTest {
+class EndToEndCycle : public StartTest, public ::testing::WithParamInterface<TreeService::Kind> {
 protected:
     void SetUp() override
     {
@@ -188,7 +190,20 @@ protected:
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
         }
+        if (GetParam() == TreeService::Kind::Nginx) {
+            auto nginx = std::make_unique<NginxTreeService>();
+            if (const QString why = nginx->unavailable(); !why.isEmpty())
+                GTEST_SKIP() << why.toStdString();
+            m_service = std::move(nginx);
+        }
         StartTest::SetUp();
+        m_startTestSetUp = true;
+        if (m_service) {
+            const QString problem = m_service->start(detail::startService()->tree.path());
+            ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+        } else {
+            m_service = TreeService::over(server());
+        }
         ASSERT_TRUE(m_dir.isValid());
         const QDir base(m_dir.path());
         ASSERT_TRUE(base.mkdir(QStringLiteral("program")));
@@ -209,7 +224,9 @@ protected:
             m_first.waitForFinished(5000);
         }
         m_x.stop();
-        StartTest::TearDown();
+        m_service.reset();
+        if (m_startTestSetUp)
+            StartTest::TearDown();
     }
 
     QString program(const QString &relative = {}) const
@@ -224,22 +241,23 @@ protected:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("APPDATA"), m_dir.path() + QStringLiteral("/appdata"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path() + QStringLiteral("/runtime"));
-        env.insert(QStringLiteral("BVT_TOOLS_URL"), server().baseUrl() + QStringLiteral("bvt/"));
-        env.insert(QStringLiteral("BVT_SKILLDB_URL"), server().baseUrl() + QStringLiteral("skilldb/"));
+        env.insert(QStringLiteral("BVT_TOOLS_URL"), m_service->baseUrl() + QStringLiteral("bvt/"));
+        env.insert(QStringLiteral("BVT_SKILLDB_URL"), m_service->baseUrl() + QStringLiteral("skilldb/"));
         m_first.setProcessEnvironment(env);
         m_first.setWorkingDirectory(program());
         m_first.start(program(QStringLiteral("BVT.exe")), {});
     }
 
-    static QList<QByteArray> targets()
+    // What the service logged, in order.
+    QList<QByteArray> targets() const
     {
         QList<QByteArray> all;
-        for (const tool::ServedRequest &request : server().requests())
+        for (const tool::ServedRequest &request : m_service->requests())
             all << request.target;
         return all;
     }
     // The requests from the n-th start that asked for the version (0: the first) on.
-    static QList<QByteArray> targetsOfVersionCheck(int n)
+    QList<QByteArray> targetsOfVersionCheck(int n) const
     {
         const QList<QByteArray> all = targets();
         for (qsizetype i = 0; i < all.size(); ++i) {
@@ -248,7 +266,7 @@ protected:
         }
         return {};
     }
-    static bool anyRequestBelow(const QByteArray &prefix)
+    bool anyRequestBelow(const QByteArray &prefix) const
     {
         for (const QByteArray &target : targets())
             if (target.startsWith(prefix))
@@ -279,11 +297,13 @@ protected:
     QTemporaryDir m_dir;
     XSession m_x;
     QProcess m_first;
+    std::unique_ptr<TreeService> m_service;
+    bool m_startTestSetUp = false;
 };
 
 } // namespace
 
-TEST_F(EndToEndCycle, RecoversUpdatesAndRestartsIntoACompleteInstallation)
+TEST_P(EndToEndCycle, RecoversUpdatesAndRestartsIntoACompleteInstallation)
 {
     // First start: nothing but the program; the recovery offer is accepted.
     startProgramProcess();
@@ -315,7 +335,7 @@ TEST_F(EndToEndCycle, RecoversUpdatesAndRestartsIntoACompleteInstallation)
     ASSERT_TRUE(waitUntil(
         [&] {
             m_x.click(button);
-            return waitUntil([] { return anyRequestBelow("/skilldb/images/skills/"); }, 1500);
+            return waitUntil([this] { return anyRequestBelow("/skilldb/images/skills/"); }, 1500);
         },
         kStepTimeoutMs))
         << "the update run does not start";
@@ -354,3 +374,9 @@ TEST_F(EndToEndCycle, RecoversUpdatesAndRestartsIntoACompleteInstallation)
     EXPECT_TRUE(waitUntil([&] { return !processAlive(third); }, kStepTimeoutMs)) << "closing the main window ends nothing";
     EXPECT_TRUE(waitUntil([&] { return processesIn(program()).isEmpty(); }, 5000)) << "programs are left running";
 }
+
+INSTANTIATE_TEST_SUITE_P(Services, EndToEndCycle,
+                         ::testing::Values(TreeService::Kind::Sample, TreeService::Kind::Nginx),
+                         [](const ::testing::TestParamInfo<TreeService::Kind> &info) {
+                             return std::string(TreeService::name(info.param));
+                         });
