@@ -24,9 +24,11 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 #include <tuple>
 
 namespace bvt::test {
@@ -551,7 +553,72 @@ TEST(Pack, BrokenSourceLeavesTheEarlierTreeAlone)
         EXPECT_TRUE(run.err.startsWith(QStringLiteral("error: ")));
         EXPECT_TRUE(run.err.contains(QLatin1String(c.message))) << run.err.toStdString();
         EXPECT_EQ(readBytes(out + QStringLiteral("/bvt/updates/version.php")), QByteArray("earlier tree"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList({QStringLiteral("out"), QStringLiteral("src")}))
+            << "nothing half-written is left beside OUT";
     }
+}
+
+// The paths of the files below root.
+std::set<QString> pathsBelow(const QString &root)
+{
+    std::set<QString> paths;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths.insert(QDir(root).relativeFilePath(it.next()));
+    return paths;
+}
+
+// Packing over an earlier tree swaps the whole new tree in: a reader looking at OUT all the while
+// sees every file of a tree at every moment, and afterwards nothing of the earlier one is left.
+TEST(Pack, ReplacesAnEarlierTreeInOneStep)
+{
+    QTemporaryDir dir;
+    const QString out = dir.path() + QStringLiteral("/out");
+    ToolRun run = runTool({QStringLiteral("pack"), demoSource(), out, QStringLiteral("--tools-url"), QStringLiteral("http://127.0.0.1:1/bvt/")});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const std::set<QString> whole = pathsBelow(out);
+    ASSERT_GT(whole.size(), 100u);
+    writeBytes(out + QStringLiteral("/bvt/updates/retired.php"), "only in the earlier tree");
+    const std::set<QString> earlier = pathsBelow(out);
+
+    std::atomic<bool> packing = true;
+    std::atomic<int> looks = 0;
+    std::atomic<int> partial = 0;
+    std::thread reader([&] {
+        while (packing) {
+            const std::set<QString> seen = pathsBelow(out);
+            partial += seen != whole && seen != earlier ? 1 : 0;
+            ++looks;
+        }
+    });
+    run = runTool({QStringLiteral("pack"), demoSource(), out, QStringLiteral("--tools-url"), QStringLiteral("http://127.0.0.1:2/bvt/")});
+    packing = false;
+    reader.join();
+
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_GT(looks, 1);
+    EXPECT_EQ(partial, 0) << "a reader saw a tree in the making";
+    EXPECT_EQ(pathsBelow(out), whole);
+    EXPECT_TRUE(readBytes(out + QStringLiteral("/bvt/updates/version.php")).size() > 0);
+    EXPECT_TRUE(readList(out, QStringLiteral("version.php")).readString("Info", "UpdateInfo", "").contains("127.0.0.1:2"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{QStringLiteral("out")})
+        << "the earlier tree is gone";
+    EXPECT_TRUE(QFileInfo(out).permissions().testFlag(QFile::ReadOther)) << "a web server of another user reads the tree";
+}
+
+// A link is what a publisher switches between finished trees; pack never writes through one.
+TEST(Pack, RefusesALinkAsOutput)
+{
+    QTemporaryDir dir;
+    const QString release = dir.path() + QStringLiteral("/release");
+    writeBytes(release + QStringLiteral("/bvt/updates/version.php"), "published");
+    ASSERT_TRUE(QFile::link(release, dir.path() + QStringLiteral("/current")));
+    const ToolRun run = runTool({QStringLiteral("pack"), demoSource(), dir.path() + QStringLiteral("/current")});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.err.contains(QLatin1String("symbolic link"))) << run.err.toStdString();
+    EXPECT_EQ(readBytes(release + QStringLiteral("/bvt/updates/version.php")), QByteArray("published"));
+    EXPECT_TRUE(QFileInfo(dir.path() + QStringLiteral("/current")).isSymLink());
 }
 
 TEST(Pack, RefusesAFolderThatHoldsOtherFiles)

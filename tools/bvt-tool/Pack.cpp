@@ -16,10 +16,17 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <stdio.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <vector>
@@ -93,25 +100,70 @@ private:
     std::vector<std::pair<QString, QByteArray>> m_staged;
 };
 
-// OUT is made when missing; an existing OUT may hold nothing but an earlier tree, which is removed.
-void prepareOutput(const QString &out)
+// What OUT is before pack: missing or an empty folder (the tree is moved there), or a folder that
+// holds an earlier tree and nothing else (the two are swapped in one step).
+enum class Destination { New, Earlier };
+
+Destination checkOutput(const QString &out)
 {
-    QDir dir(out);
-    if (!dir.exists()) {
-        if (!QDir().mkpath(out))
-            throw FileError(out, QStringLiteral("cannot create the folder"));
-        return;
-    }
-    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    const QFileInfo info(out);
+    if (info.isSymLink())
+        throw SystemError(QStringLiteral("%1 is a symbolic link; pack into a new folder and switch the link to it").arg(out));
+    if (!info.exists())
+        return Destination::New;
+    if (!info.isDir())
+        throw FileError(out, QStringLiteral("not a folder"));
+    const QStringList entries =
+        QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QString &entry : entries)
         if (entry != QLatin1String("bvt") && entry != QLatin1String("skilldb"))
             throw SystemError(QStringLiteral("%1 holds %2, which is not part of a service tree; choose an empty folder").arg(out, entry));
-    for (const char *name : {"bvt", "skilldb"}) {
-        QDir old(dir.filePath(QLatin1String(name)));
-        if (old.exists() && !old.removeRecursively())
-            throw FileError(old.path(), QStringLiteral("cannot remove the earlier tree"));
-    }
+    return entries.isEmpty() ? Destination::New : Destination::Earlier;
 }
+
+// The folder beside OUT that pack writes into, so that OUT only ever shows a whole tree: the
+// finished tree takes OUT's place in one rename. Whatever the folder holds when this object
+// ends (a tree left by a failure, or the earlier tree after a swap) is removed.
+class Staging {
+public:
+    explicit Staging(const QString &out) : m_out(out), m_dir(stagingTemplate(out))
+    {
+        if (!m_dir.isValid())
+            throw FileError(m_dir.path(), m_dir.errorString());
+        // Readable by a web server running as another user, like any folder made with mkdir.
+        QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    }
+
+    QString path() const { return m_dir.path(); }
+
+    void publish(Destination destination)
+    {
+        const QByteArray from = QFile::encodeName(m_dir.path());
+        const QByteArray to = QFile::encodeName(m_out);
+        if (destination == Destination::New) {
+            // Replaces an empty folder, fails when OUT has filled meanwhile.
+            if (std::rename(from.constData(), to.constData()) != 0)
+                throw FileError(m_out, QString::fromLocal8Bit(std::strerror(errno)));
+            return;
+        }
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0)
+            throw FileError(m_out, QStringLiteral("cannot swap the earlier tree for the new one (%1); pack into a new folder")
+                                       .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    }
+
+private:
+    static QString stagingTemplate(const QString &out)
+    {
+        const QFileInfo info(out);
+        if (!QDir().mkpath(info.absolutePath()))
+            throw FileError(info.absolutePath(), QStringLiteral("cannot create the folder"));
+        return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".pack-XXXXXX");
+    }
+
+    QString m_out;
+    QTemporaryDir m_dir;
+};
 
 // --- designs ---------------------------------------------------------------------------------
 
@@ -489,9 +541,13 @@ PackResult packServiceTree(const PackOptions &options)
         pages.emplace_back(page, readSource(src + QLatin1Char('/') + page));
     const std::vector<SkillRow> rows = readSkillRows(skills);
 
+    // Everything is written beside OUT and moved into its place at the end.
+    const QString out = QDir::cleanPath(QFileInfo(options.out).absoluteFilePath());
+    const Destination destination = checkOutput(out);
+    Staging staging(out);
+    Tree tree(staging.path());
     // The designs are drawn in memory: a picture map that names one file for two different
-    // pictures fails here, before the output is touched.
-    Tree tree(options.out);
+    // pictures fails here, before anything is written.
     const DesignFiles design = stageDesign(tree, standard, pictures, QStringLiteral("bvt/design/"), {});
     std::vector<ListEntry> custom;
     for (const DesignSource &d : customs) {
@@ -510,7 +566,6 @@ PackResult packServiceTree(const PackOptions &options)
     writeGraphicSection(graphics, "Font", {design.font});
     writeGraphicSection(graphics, "Custom", custom);
 
-    prepareOutput(options.out);
     tree.flush();
     writeSkills(tree, rows, skills, classNames(classes), standard.palette.family);
 
@@ -534,6 +589,7 @@ PackResult packServiceTree(const PackOptions &options)
     }
     for (const auto &[page, bytes] : pages)
         tree.write(QStringLiteral("bvt/") + page, bytes);
+    staging.publish(destination);
     return result;
 }
 

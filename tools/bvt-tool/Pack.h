@@ -14,7 +14,7 @@ namespace bvt::tool {
 
 struct PackOptions {
     QString source;       // folder of the plain-text sources (data/demo)
-    QString out;          // tree to build; must be empty or a tree built before
+    QString out;          // tree to build: missing, empty or a tree built before (swapped in one step)
     QString programFiles; // folder holding BVT.exe and update.exe; empty: no program files
     QString keyDir;       // folder holding secret.hex; needed with programFiles
     QString toolsUrl;     // replaces {BVT_TOOLS_URL} in info.txt; empty: the build's address
