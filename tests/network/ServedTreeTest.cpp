@@ -12,6 +12,8 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <cstdio>
+
 using namespace bvt;
 using namespace bvt::test;
 using Kind = bvt::test::TreeService::Kind;
@@ -245,6 +247,30 @@ TEST_F(NginxServiceTest, TellsCachesHowLongEachKindOfFileKeeps)
         EXPECT_EQ(again.status, 304);
         EXPECT_TRUE(again.body.isEmpty());
     }
+}
+
+// A publisher serves the link "current" and switches it from one finished release to the next in
+// one rename: nginx follows the link at each request, while links inside a tree stay refused.
+TEST_F(NginxServiceTest, FollowsTheSwitchedReleaseLink)
+{
+    put(QStringLiteral("releases/a/bvt/updates/version.php"), "release a");
+    put(QStringLiteral("releases/b/bvt/updates/version.php"), "release b");
+    const QString current = m_dir.filePath(QStringLiteral("current"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("releases/a"), current));
+    const QString problem = m_nginx.start(current);
+    ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+    EXPECT_EQ(rawExchange(m_nginx.port(), rawRequest("/bvt/updates/version.php")).body, QByteArray("release a"));
+
+    const QString next = m_dir.filePath(QStringLiteral("current.new"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("releases/b"), next));
+    ASSERT_EQ(std::rename(QFile::encodeName(next).constData(), QFile::encodeName(current).constData()), 0);
+    EXPECT_EQ(rawExchange(m_nginx.port(), rawRequest("/bvt/updates/version.php")).body, QByteArray("release b"));
+
+    ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("releases/a/bvt/updates/version.php")),
+                            m_dir.filePath(QStringLiteral("releases/b/bvt/linked.php"))));
+    const RawExchange linked = rawExchange(m_nginx.port(), rawRequest("/bvt/linked.php"));
+    EXPECT_TRUE(linked.status == 403 || linked.status == 404) << linked.status;
+    EXPECT_FALSE(linked.body.contains("release a"));
 }
 
 TEST_F(NginxServiceTest, TheScriptStartsOnceAndStopsByPort)
