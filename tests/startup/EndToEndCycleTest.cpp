@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <iostream>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -74,10 +75,12 @@ public:
     // Empty when the server runs, else why not.
     QString start()
     {
+        // -noreset: without it the server resets whenever its last client leaves (each xdotool
+        // call), dropping a program that is just connecting ("could not connect to display").
         m_server.start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                         QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
+                        QStringLiteral("tcp"), QStringLiteral("-noreset")});
         if (!m_server.waitForStarted(5000))
             return QStringLiteral("Xvfb does not start");
         QByteArray number;
@@ -216,6 +219,11 @@ protected:
 
     void TearDown() override
     {
+        if (HasFailure()) {
+            QFile log(programLog());
+            if (log.open(QIODevice::ReadOnly))
+                std::cerr << "output of the programs:\n" << log.readAll().toStdString() << "\n";
+        }
         // Whatever the cycle left running goes, the programs started from the folder included.
         for (qint64 pid : processesIn(program()))
             ::kill(pid_t(pid), SIGKILL);
@@ -228,6 +236,9 @@ protected:
         if (m_startTestSetUp)
             StartTest::TearDown();
     }
+
+    // What the programs of the cycle wrote to their output.
+    QString programLog() const { return m_dir.path() + QStringLiteral("/program.log"); }
 
     QString program(const QString &relative = {}) const
     {
@@ -245,6 +256,9 @@ protected:
         env.insert(QStringLiteral("BVT_SKILLDB_URL"), m_service->baseUrl() + QStringLiteral("skilldb/"));
         m_first.setProcessEnvironment(env);
         m_first.setWorkingDirectory(program());
+        // The restarts inherit these; a file, unlike a pipe, stays writable after the first ends.
+        m_first.setStandardOutputFile(programLog());
+        m_first.setStandardErrorFile(programLog(), QIODevice::Append);
         m_first.start(program(QStringLiteral("BVT.exe")), {});
     }
 
