@@ -7,46 +7,83 @@
 #include "startup/core/Folders.h"
 #include "startup/core/RunState.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace bvt::test {
 namespace {
 
 // ---- Value ranges ----
 
-struct HighlightCase {
-    QByteArray text;
-    std::vector<TextRange> ranges;
-};
-
-TEST(HighlightRanges, MarksTheRangesTheScanFinds)
+// The highlighted parts of a description, in order.
+QList<QByteArray> highlighted(const QByteArray &text)
 {
-    const HighlightCase cases[] = {
-        {"Verursacht 5..17 Schaden", {{11, 5}}},          // '5..17'
-        {"und +5..10 Energie", {{5, 6}}},                 // '5..10 ': plus skipped, one more than counted
-        {"Heilt (5..10) Leben", {{6, 5}}},                // '(5..1'
-        {"5..17 Schaden", {{0, 5}}},                      // starts at position 0
-        {"5..17 und 3..4", {{0, 5}, {10, 4}}},            // each range on its own
-        {"..5 und 3..4", {}},                             // ".." at position 0 ends everything
-        {"Um 5..10", {{0, 5}}},                           // the window reaches the text start first
-        {"Verursacht 5..17 Schaden/Gegner3..4", {{11, 5}, {11, 9}}}, // no blank: the selection carries on
-        {"Gegnerschaden3..4", {{0, 4}}},                  // no blank in the first window: from the start
+    QList<QByteArray> parts;
+    for (const TextRange &r : HighlightRanges(QByteArrayView(text)))
+        parts << text.mid(r.start, r.length);
+    return parts;
+}
+
+TEST(HighlightRanges, MarksExactlyEachValueRangeOfRealDescriptions)
+{
+    const struct {
+        QByteArray text;
+        QList<QByteArray> ranges;
+    } cases[] = {
+        {"Nahkampfangriff. Trifft mit +5..20 Schaden. Ist das Ziel niedergeschlagen, blutet es 3..12 Sekunden lang.",
+         {"+5..20", "3..12"}},
+        {"Haltung. F\xfcr 5..11 Sekunden erleidet Ihr durch Angriffe 20..40% weniger Schaden.", {"5..11", "20..40%"}},
+        {"3..10 Sekunden lang treffen Eure Schwertangriffe alle angrenzenden Gegner und verursachen +3..12 Schaden.",
+         {"3..10", "+3..12"}},
+        {"Erweckt aus einem Leichnam einen Knochendiener der Stufe 1..17.", {"1..17"}},
+        {"Heilt (5..10) Leben", {"5..10"}},
+        {"Ihr bewegt Euch 25% schneller und erhaltet +10..30 R\xfcstung.", {"+10..30"}},
+        {"Das Ziel verliert 0,5..1,5 Energie pro Sekunde.", {"0,5..1,5"}},
+        {"Senkt die R\xfcstung um -20..-5 Punkte", {"-20..-5"}},
+        {"Verursacht 5..17 Schaden/Gegner3..4", {"5..17", "3..4"}},
+        {"..5 und 3..4", {"3..4"}},
+        {"Wartet... 5 Sekunden lang. Dann 1...3 Treffer.", {}},
+        {"Stufe 12.. oder ..12, aber nie 1..x", {}},
         {"kein Bereich. Nur Punkte.", {}},
         {"", {}},
     };
-    for (const HighlightCase &c : cases) {
-        EXPECT_EQ(HighlightRanges(QByteArrayView(c.text)), c.ranges) << c.text.constData();
-        EXPECT_EQ(HighlightRanges(QStringView(fromAnsi(c.text))), c.ranges) << c.text.constData();
+    for (const auto &c : cases) {
+        EXPECT_EQ(highlighted(c.text), c.ranges) << c.text.constData();
+        // The text of the rich text box gives the same places.
+        std::vector<TextRange> inBox = HighlightRanges(QStringView(fromAnsi(c.text)));
+        EXPECT_EQ(inBox, HighlightRanges(QByteArrayView(c.text))) << c.text.constData();
     }
 }
 
-TEST(HighlightRanges, CarriedSelectionIsCutAtTheTextEnd)
+TEST(HighlightRanges, EveryDemoDescriptionRangeIsWhole)
 {
-    const QByteArray text = "x1.........";
-    const std::vector<TextRange> ranges = HighlightRanges(QByteArrayView(text));
-    ASSERT_EQ(ranges.size(), 8u);
-    EXPECT_EQ(ranges[2], (TextRange{0, 8}));
-    EXPECT_EQ(ranges.back(), (TextRange{0, 11}));
+    // Each ".." of the demo catalogue lies inside a highlighted range that begins and ends at a
+    // character no number goes on with.
+    QFile source(QStringLiteral(BVT_SOURCE_DIR "/data/demo/skills.txt"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    int descriptions = 0;
+    for (const QByteArray &line : source.readAll().split('\n')) {
+        if (!line.startsWith("6="))
+            continue;
+        const QByteArray text = line.mid(2).trimmed();
+        ++descriptions;
+        const std::vector<TextRange> ranges = HighlightRanges(QByteArrayView(text));
+        for (qsizetype p = text.indexOf(".."); p >= 0; p = text.indexOf("..", p + 2)) {
+            const bool covered = std::any_of(ranges.begin(), ranges.end(), [p](const TextRange &r) {
+                return r.start < p && p + 2 < r.start + r.length;
+            });
+            EXPECT_TRUE(covered) << text.constData();
+        }
+        for (const TextRange &r : ranges) {
+            const char before = r.start > 0 ? text[r.start - 1] : ' ';
+            const char after = r.start + r.length < text.size() ? text[r.start + r.length] : ' ';
+            EXPECT_TRUE(before == ' ' || before == '(') << text.constData();
+            EXPECT_TRUE(after == ' ' || after == '.' || after == ')' || after == ',') << text.constData();
+        }
+    }
+    EXPECT_GT(descriptions, 50);
 }
 
 // ---- Cost icons ----

@@ -131,7 +131,7 @@ TEST_F(PaneView, RangesAreGreenAndBoldTheRestPlain)
         const char *skill;
         std::vector<std::pair<int, int>> ranges; // start, length
     };
-    const Case cases[] = {{"Feuerball", {{11, 5}}}, {"Heilung", {{7, 6}, {23, 4}}}, {"Schlag", {}}};
+    const Case cases[] = {{"Feuerball", {{11, 5}}}, {"Heilung", {{6, 6}, {23, 4}}}, {"Schlag", {}}};
     const QColor green(0, 221, 0);
     for (const Case &c : cases) {
         ASSERT_TRUE(p.ShowSkillDetails(c.skill));
@@ -251,16 +251,28 @@ TEST_F(PaneErrors, AnUnreadableCostIconLeavesNoHalfRowOfIcons)
     }
 }
 
-TEST(HighlightRangesBox, ADescriptionStartingWithDotsHighlightsNothing)
+TEST(HighlightRangesBox, OnlyTheRangesAreGreenAndBold)
 {
     QTextEdit box;
-    box.setPlainText(QStringLiteral("..5 und 3..4"));
+    // Formats of an earlier text must not survive either.
+    box.setHtml(QStringLiteral("<b>alt</b>"));
+    const QString text = QStringLiteral("Heilt (5..10) Leben, +3..4% dazu.");
+    box.setPlainText(text);
     HighlightRanges(&box);
+    const QString ranged = QStringLiteral("5..10") + QStringLiteral("+3..4%");
+    QString found;
     QTextCursor cursor(box.document());
-    for (int pos = 1; pos <= 12; ++pos) {
+    for (int pos = 1; pos <= text.size(); ++pos) {
         cursor.setPosition(pos);
-        EXPECT_EQ(cursor.charFormat().fontWeight(), QFont::Normal) << pos;
+        const QTextCharFormat format = cursor.charFormat();
+        if (format.fontWeight() == QFont::Bold) {
+            found += text[pos - 1];
+            EXPECT_EQ(format.foreground().color(), QColor(0, 221, 0)) << pos;
+        } else {
+            EXPECT_NE(format.foreground().color(), QColor(0, 221, 0)) << pos;
+        }
     }
+    EXPECT_EQ(found, ranged);
 }
 
 } // namespace

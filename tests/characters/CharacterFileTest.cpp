@@ -8,6 +8,7 @@
 #include "startup/core/RunState.h"
 #include "support/ProgramFolder.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -236,10 +237,40 @@ TEST_F(CharacterFileTest, NewFileHasTheSectionsInOrderAndSkillNumbers)
         "[Sort]\n0=Klassenfilter\n1=Elite-Fertigkeit\n2=Attributfilter\n3=Kapitel Zwei\n4=Magier\n5=Typfilter\n"
         "6=Feuermagie\n7=a=b  c\n\n"
         "[Info]\n0=42\n1=3\n\n"
-        "[List]\n0=101\n1=103\n\n";
+        "[List]\n0=101\n1=103\n2=Unbekannt\n\n";
     EXPECT_EQ(folder.readData(QStringLiteral("held.fcd")), expected);
-    // The unknown skill has no number and is gone on the next read.
-    EXPECT_EQ(read().data.skills, (QList<QByteArray>{"Feuerball", "Schlag"}));
+    // The skill the catalogue lacks is written as its name and read back as that name.
+    EXPECT_EQ(read().data.skills, (QList<QByteArray>{"Feuerball", "Schlag", "Unbekannt"}));
+}
+
+TEST_F(CharacterFileTest, SkillsTheCatalogueLacksSurviveSaveAndReload)
+{
+    const struct {
+        const char *what;
+        QByteArray stored;
+        QList<QByteArray> skills;
+        QByteArray written;
+    } cases[] = {
+        {"numbers the catalogue no longer knows", "[Info]\n1=3\n[List]\n0=101\n1=999\n2=012\n",
+         {"012", "999", "Feuerball"}, "[List]\n0=012\n1=999\n2=101\n"},
+        {"names in the number form", "[Info]\n1=2\n[List]\n0=Zauber Alt\n1=103\n",
+         {"Schlag", "Zauber Alt"}, "[List]\n0=103\n1=Zauber Alt\n"},
+        {"names of the name form", "[Info]\n0=1\n[List]\n0=Heilung\n1=Sturmruf\n2=Feuerball\n",
+         {"Feuerball", "Heilung", "Sturmruf"}, "[List]\n0=101\n1=102\n2=Sturmruf\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.writeRaw(QStringLiteral("held.fcd"), c.stored);
+        const CharacterData first = read().data;
+        ASSERT_EQ(first.skills, c.skills);
+        bvt::writeCharacterFile(file(), first);
+        EXPECT_TRUE(folder.readData(QStringLiteral("held.fcd")).contains(c.written))
+            << folder.readData(QStringLiteral("held.fcd")).toStdString();
+        // Saved twice, nothing is lost or added.
+        bvt::writeCharacterFile(file(), read().data);
+        EXPECT_EQ(read().data.skills, c.skills);
+        QFile::remove(file());
+    }
 }
 
 TEST_F(CharacterFileTest, NoSkillsAreWrittenAsCountZeroAndReadBackEmpty)
@@ -271,19 +302,18 @@ TEST_F(CharacterFileTest, RewriteKeepsForeignSectionsAndKeysInPlace)
     EXPECT_EQ(folder.readData(QStringLiteral("held.fcd")), expected);
 }
 
-TEST_F(CharacterFileTest, KeyBehindAGapOfAnEarlierSaveDoesNotSurvive)
+TEST_F(CharacterFileTest, KeysOfALongerEarlierSaveDoNotSurvive)
 {
-    // An earlier save of {Feuerball, Unbekannt, Schlag}: key 1 is missing, key 2 stands behind the gap.
     CharacterData earlier = sample();
-    earlier.skills = {"Feuerball", "Unbekannt", "Schlag"};
+    earlier.skills = {"Feuerball", "Heilung", "Schlag"};
     bvt::writeCharacterFile(file(), earlier);
-    ASSERT_TRUE(folder.readData(QStringLiteral("held.fcd")).contains("[List]\n0=101\n2=103\n"));
+    ASSERT_TRUE(folder.readData(QStringLiteral("held.fcd")).contains("[List]\n0=101\n1=102\n2=103\n"));
 
     CharacterData now = sample();
-    now.skills = {"Feuerball", "Unbekannt", "Zauber"};
+    now.skills = {"Schlag"};
     bvt::writeCharacterFile(file(), now);
-    EXPECT_TRUE(folder.readData(QStringLiteral("held.fcd")).contains("[List]\n0=101\n\n"));
-    EXPECT_EQ(read().data.skills, QList<QByteArray>{"Feuerball"});
+    EXPECT_TRUE(folder.readData(QStringLiteral("held.fcd")).contains("[List]\n0=103\n\n"));
+    EXPECT_EQ(read().data.skills, QList<QByteArray>{"Schlag"});
 }
 
 TEST_F(CharacterFileTest, FailedWriteKeepsTheOldFile)

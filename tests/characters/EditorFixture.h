@@ -204,6 +204,15 @@ protected:
                 list->selectionModel()->select(list->model()->index(r, 0), QItemSelectionModel::Select);
     }
 
+    // The user types into a text box, key by key.
+    static void typeInto(QLineEdit *edit, const QString &text)
+    {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(edit, &press);
+        }
+    }
+
     static void sendKey(QWidget *widget, int key)
     {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);

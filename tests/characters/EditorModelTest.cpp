@@ -137,6 +137,32 @@ TEST_F(EditorModel, MovedSkillsHiddenByTheDestinationFiltersVanishFromBothLists)
     EXPECT_EQ(model.characterSkills(), right());
 }
 
+TEST_F(EditorModel, ASkillHeldTwiceLeavesTheCharacterWithAllItsCopies)
+{
+    const struct {
+        const char *what;
+        Names character;
+        Names selected;
+    } cases[] = {
+        {"one copy selected", {"Blitz", "blitz", "Schlag"}, {"Blitz"}},
+        {"both copies selected", {"Blitz", "blitz", "Schlag"}, {"Blitz", "blitz"}},
+        {"a name the catalogue lacks", {"Unbekannt", "Unbekannt", "Schlag"}, {"Unbekannt"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        model.openCharacter(c.character);
+        moveLeft(c.selected);
+        EXPECT_EQ(model.characterSkills(), Names{"Schlag"});
+        EXPECT_EQ(right(), Names{"Schlag"});
+        // Offered once on the left, and never on both sides at once.
+        EXPECT_EQ(left().count(c.selected.first()), 1);
+        for (const QByteArray &name : left())
+            for (const QByteArray &skill : model.characterSkills())
+                EXPECT_NE(skillKey(name), skillKey(skill)) << name.toStdString();
+        EXPECT_EQ(model.statusText(EditorSide::Left), QStringLiteral("%1 / 7").arg(left().size()));
+    }
+}
+
 TEST_F(EditorModel, UnknownSkillsPassOnlyASideWithoutFiltersAndMoveBothWays)
 {
     model.openCharacter({"Feuerball", "Unbekannt", "999"});

@@ -42,15 +42,6 @@ void choose(QComboBox *box, const QString &text)
         box->setEditText(text);
 }
 
-// The user types into a text box, key by key.
-void typeInto(QLineEdit *edit, const QString &text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(edit, &press);
-    }
-}
-
 QStringList names(const QList<QByteArray> &bytes)
 {
     QStringList list;

@@ -128,6 +128,26 @@ TEST_F(NamesDialog, ClassBoxesKeepCatalogueClassesOnly)
     EXPECT_EQ(dialog->CbClass1->currentText(), QStringLiteral("1. Klasse"));
 }
 
+TEST_F(NamesDialog, TypingCompletesToClassNamesOnly)
+{
+    // A class that begins as the fixed entry "standard" does.
+    folder.writeData(QStringLiteral("res/classes.txt"),
+                     "[Info]\n0=4\n[Klassen]\n0=Magier\n1=M\xF6nch\n2=Krieger\n3=Schamane\n4=Keine\n");
+    catalogue().LoadCatalogue();
+    ASSERT_TRUE(ListsLoaded());
+    TNames *dialog = openDialog();
+    for (QComboBox *box : {dialog->CbClass1, dialog->CbClass2}) {
+        box->lineEdit()->selectAll();
+        typeInto(box->lineEdit(), QStringLiteral("S"));
+        EXPECT_EQ(box->currentText(), QStringLiteral("Schamane")) << box->objectName().toStdString();
+        EXPECT_EQ(box->lineEdit()->selectedText(), QStringLiteral("chamane"));
+    }
+    // Where only "standard" begins so, nothing completes and the check falls back.
+    dialog->CbClass2->lineEdit()->selectAll();
+    typeInto(dialog->CbClass2->lineEdit(), QStringLiteral("st"));
+    EXPECT_EQ(dialog->CbClass2->currentText(), QStringLiteral("2. Klasse"));
+}
+
 TEST_F(NamesDialog, CreateChecksNameThenClassesAndKeepsTheDialogOpen)
 {
     TNames *dialog = openDialog();

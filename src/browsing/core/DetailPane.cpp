@@ -22,40 +22,66 @@ qsizetype findDots(QByteArrayView text, qsizetype from) { return text.indexOf(".
 qsizetype findDots(QStringView text, qsizetype from) { return text.indexOf(u"..", from); }
 
 bool isDigit(char16_t c) { return c >= '0' && c <= '9'; }
+// A decimal point or comma joins digits inside one number ("0,5..1,5").
+bool isNumberJoint(char16_t c) { return c == '.' || c == ','; }
+bool isSign(char16_t c) { return c == '+' || c == '-' || c == 0x2212 /* minus sign */; }
+
+template <typename View>
+char16_t at(View text, qsizetype i)
+{
+    return i >= 0 && i < text.size() ? unit(text[i]) : 0;
+}
+
+// The first position of the number that ends just before end, not reaching before floor; end when
+// no digit stands there.
+template <typename View>
+qsizetype numberStart(View text, qsizetype end, qsizetype floor)
+{
+    qsizetype start = end;
+    while (start > floor) {
+        const char16_t c = at(text, start - 1);
+        if (isDigit(c) || (isNumberJoint(c) && start - 1 > floor && isDigit(at(text, start - 2)) && start < end))
+            --start;
+        else
+            break;
+    }
+    if (start == end)
+        return end;
+    if (start > floor && isSign(at(text, start - 1)))
+        --start;
+    return start;
+}
+
+// The position after the number that begins at begin (an optional sign, digits with inner points
+// or commas, an optional percent sign); begin when no digit stands there.
+template <typename View>
+qsizetype numberEnd(View text, qsizetype begin)
+{
+    qsizetype end = begin;
+    if (isSign(at(text, end)))
+        ++end;
+    if (!isDigit(at(text, end)))
+        return begin;
+    while (isDigit(at(text, end)) || (isNumberJoint(at(text, end)) && isDigit(at(text, end + 1))))
+        ++end;
+    if (at(text, end) == '%')
+        ++end;
+    return end;
+}
 
 template <typename View>
 std::vector<TextRange> scanRanges(View text)
 {
-    const qsizetype length = text.size();
     std::vector<TextRange> ranges;
-    // The selection carries over from one ".." to the next.
-    qsizetype start = 0;
-    qsizetype count = 0;
-    for (qsizetype p = findDots(text, 0); p > 0; p = findDots(text, p + 1)) {
-        bool startSet = false;
-        for (qsizetype j = p - 4; j <= p + 5; ++j) {
-            const bool inText = j - 1 >= 0 && j - 1 < length;
-            const char16_t c = inText ? unit(text[j - 1]) : 0;
-            if (!startSet && (j == 0 || (j > 0 && inText && c == ' '))) {
-                start = j;
-                count = 0;
-                startSet = true;
-            }
-            if (!inText)
-                continue;
-            if (c == '.') {
-                ++count;
-            } else if (c == '+') {
-                ++start;
-                count = 1;
-            } else if (isDigit(c)) {
-                ++count;
-            }
-        }
-        const qsizetype from = std::min(start, length);
-        const qsizetype len = std::min(count, length - from);
-        if (len > 0)
-            ranges.push_back({int(from), int(len)});
+    // A range never reaches back into the one before it.
+    qsizetype floor = 0;
+    for (qsizetype p = findDots(text, 0); p >= 0; p = findDots(text, std::max(p + 1, floor))) {
+        const qsizetype start = numberStart(text, p, floor);
+        const qsizetype end = numberEnd(text, p + 2);
+        if (start == p || end == p + 2)
+            continue;
+        ranges.push_back({int(start), int(end - start)});
+        floor = end;
     }
     return ranges;
 }

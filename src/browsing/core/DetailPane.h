@@ -24,11 +24,11 @@ struct TextRange {
     bool operator==(const TextRange &) const = default;
 };
 
-// The ranges to draw in the range colour (bold), in the order the scan finds them. Each ".." that is
-// not at position 0 is looked at through the ten characters around it: the range starts after the
-// first blank there (or at the start of the text) and counts the dots and digits. Where no blank is
-// found the start and length of the previous range carry on. A ".." at position 0 ends the scan.
-// Ranges are cut to the text; empty ones are left out. Positions are characters (one per byte).
+// The value ranges to draw in the range colour (bold), in text order: each ".." with a number on both
+// sides, the numbers taken whole. A number is digits (a point or comma between digits stays inside it,
+// "0,5"), on the left with an optional sign before it, on the right with an optional sign before and
+// a percent sign after it: "3..12", "+5..10", "5..10%". Brackets, blanks and a full stop after the
+// range stay outside; an ellipsis ("...") is no range. Positions are characters (one per byte).
 std::vector<TextRange> HighlightRanges(QByteArrayView text);
 std::vector<TextRange> HighlightRanges(QStringView text);
 

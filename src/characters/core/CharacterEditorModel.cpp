@@ -243,9 +243,9 @@ void CharacterEditorModel::addSkill(const QByteArray &name)
 
 void CharacterEditorModel::removeSkill(const QByteArray &name)
 {
-    if (const qsizetype place = indexIgnoringCase(m_skills, name); place >= 0)
-        m_skills.removeAt(place);
-    if (!inCatalogue(name))
+    // Every copy leaves: a name offered on the left is never in the character.
+    m_skills.removeIf([&name](const QByteArray &skill) { return equalsIgnoreCase(skill, name); });
+    if (!inCatalogue(name) && indexIgnoringCase(m_released, name) < 0)
         m_released.append(name);
 }
 
@@ -260,14 +260,24 @@ QList<QByteArray> CharacterEditorModel::move(EditorSide from, const QList<int> &
 
     QList<QByteArray> shown;
     QList<QByteArray> hidden;
+    QSet<QByteArray> movedOut;
     for (const int row : places) {
         const QByteArray name = source.name(row);
-        if (from == EditorSide::Left)
+        if (from == EditorSide::Left) {
             addSkill(name);
-        else
+        } else {
+            // A skill the character holds twice goes once, with all its copies.
+            if (movedOut.contains(skillKey(name)))
+                continue;
+            movedOut.insert(skillKey(name));
             removeSkill(name);
+        }
         (passes(name, destination) ? shown : hidden).append(name);
     }
+    // The copies that were not selected leave the right list as well.
+    for (int row = 0; row < source.size() && !movedOut.isEmpty(); ++row)
+        if (movedOut.contains(skillKey(source.name(row))))
+            places.append(row);
     source.removeRowsAt(places);
     list(otherSide(from)).insertNames(shown);
     return hidden;

@@ -87,8 +87,10 @@ public:
     bool filter(EditorSide side, const FilterTexts &boxes, const PassHooks &hooks = {});
 
     // Moves the rows (places in the side's list) to the other side: into the character from the
-    // left, out of it from the right. A moved skill that the destination's filters hide leaves the
-    // source list without appearing in the destination. Returns those hidden names.
+    // left, out of it from the right. A skill moved out of the character leaves it with all its
+    // copies (a file may name one skill twice) and is offered once on the left. A moved skill that
+    // the destination's filters hide leaves the source list without appearing in the destination.
+    // Returns those hidden names.
     QList<QByteArray> move(EditorSide from, const QList<int> &rows, const FilterTexts &destination);
 
 private:

@@ -140,8 +140,9 @@ void fillCharacter(TMemIniFile &ini, const CharacterData &data, const CharacterP
     const Catalogue &cat = catalogue();
     for (qsizetype k = 0; k < count; ++k) {
         const int row = cat.column(Catalogue::Name).indexOfIgnoreCase(data.skills[k]);
-        if (row >= 0)
-            ini.WriteString(kList, keyOf(k), cat.cell(Catalogue::Number, row));
+        // A skill the catalogue lacks keeps the text it was read as: an unknown number reads back
+        // as that number, a name as that name.
+        ini.WriteString(kList, keyOf(k), row >= 0 ? cat.cell(Catalogue::Number, row) : QByteArrayView(data.skills[k]));
         report(progress, percentOf(k + 1, count));
     }
 }

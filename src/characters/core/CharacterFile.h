@@ -49,7 +49,8 @@ QString withCharacterExtension(const QString &path);
 CharacterReadResult readCharacterFile(const QString &path, const CharacterProgress &progress = {});
 
 // Writes a character over path (scrambled, or plain in raw mode), keeping other sections and keys
-// of an existing file in place; skills the catalogue lacks get no number but are counted.
+// of an existing file in place; a skill the catalogue lacks is written as its stored text (the
+// unknown number or the name it was read as), so it comes back on the next read.
 // data.skills is written in the order given (the editor keeps it sorted).
 // Throws FileError when the file cannot be written; the old file then stays as it was, and a file
 // that did not exist before is not left behind.

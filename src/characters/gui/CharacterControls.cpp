@@ -85,9 +85,12 @@ void ClassBox::typed(const QString &text)
 
 void ClassBox::completeTyping(const QString &text)
 {
+    const QByteArray placeholderText = placeholder();
     for (int i = 0; i < m_box->count(); ++i) {
         const QString entry = m_box->itemText(i);
-        if (entry.size() > text.size() && entry.startsWith(text, Qt::CaseInsensitive)) {
+        // Only to a class name: a fixed entry such as "standard" would fail the check at once.
+        if (entry.size() > text.size() && entry.startsWith(text, Qt::CaseInsensitive)
+            && checkedClassText(toAnsi(entry), placeholderText) == toAnsi(entry)) {
             setBoxText(entry);
             m_box->lineEdit()->setSelection(int(text.size()), int(entry.size() - text.size()));
             return;

@@ -36,9 +36,9 @@ private:
 // A class box: an editable drop-down box listing class names. After every change that the user
 // makes to its text (picking an entry, typing, pasting) the class check runs: the box keeps a
 // class name of the catalogue, in whatever letter case it was entered, or falls back to its
-// placeholder. Typing at the end of the text (not deleting) completes it to the first entry that
-// begins with it, the rest selected so the next key replaces it: that is what lets a user type a
-// class name although every change is checked.
+// placeholder. Typing at the end of the text (not deleting) completes it to the first class name
+// among the entries that begins with it, the rest selected so the next key replaces it: that is
+// what lets a user type a class name although every change is checked.
 // Texts set by the program are not checked.
 class ClassBox : public QObject {
     Q_OBJECT
