@@ -291,7 +291,9 @@ TEST_F(EditorModel, SaveAsCollidesOnlyWithAFileThatAnotherEditorHasOpen)
     WindowTracking tracking;
     tracking.OpenFiles = {QStringLiteral("/c/Held.fcd"), QStringLiteral("/c/Zwerg.fcd")};
     EXPECT_TRUE(fileInUseByOther(QStringLiteral("/c/Zwerg.fcd"), QStringLiteral("/c/Held.fcd"), tracking));
-    EXPECT_TRUE(fileInUseByOther(QStringLiteral("/c/ZWERG.fcd"), QString(), tracking));
+    EXPECT_TRUE(fileInUseByOther(QStringLiteral("/c/./Zwerg.fcd"), QString(), tracking));
+    // Another file where letter case counts.
+    EXPECT_FALSE(fileInUseByOther(QStringLiteral("/c/ZWERG.fcd"), QString(), tracking));
     EXPECT_FALSE(fileInUseByOther(QStringLiteral("/c/Held.fcd"), QStringLiteral("/c/Held.fcd"), tracking));
     EXPECT_FALSE(fileInUseByOther(QStringLiteral("/c/Neu.fcd"), QStringLiteral("/c/Held.fcd"), tracking));
 }

@@ -380,15 +380,14 @@ TEST_F(GuiCharacter, SaveAsOntoAFileAnotherEditorHasOpenIsRefused)
     TCharacter *other = openEditor(file(QStringLiteral("zwerg.fcd")));
     const QByteArray before = readPlain(file(QStringLiteral("zwerg.fcd")));
     TCharacter *editor = newEditor();
-    // In other letter case too.
-    for (const QString &target : {QStringLiteral("zwerg.fcd"), QStringLiteral("ZWERG.fcd")}) {
+    // Named otherwise too.
+    for (const QString &target : {QStringLiteral("zwerg.fcd"), QStringLiteral("gfx/../zwerg.fcd")}) {
         seams::clearRecords();
         FileDialogs::queueFileName(file(target));
         test::sendClick(editor->BtSaveAs);
         EXPECT_EQ(boxTexts(Dialogs::Kind::Message), QStringList{text("ErrorFileInUse")}) << target.toStdString();
     }
     EXPECT_EQ(readPlain(file(QStringLiteral("zwerg.fcd"))), before);
-    EXPECT_FALSE(QFile::exists(file(QStringLiteral("ZWERG.fcd"))));
     EXPECT_TRUE(editor->FilePath.isEmpty());
     EXPECT_EQ(main->OpenFiles, QStringList{file(QStringLiteral("zwerg.fcd"))});
     editor->EdName->setText(QStringLiteral("Held der Zweite"));

@@ -7,6 +7,8 @@
 #include "support/ProgramFolder.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -81,17 +83,56 @@ TEST(MainRules, TheUpdaterWaitsForEditorsAndTheSkillListAndTheCloseForEditors)
     }
 }
 
-TEST(MainRules, OpenFilesCompareWithoutLetterCase)
+TEST(MainRules, OpenFilesKnowEachFileByOneIdentity)
 {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString base = QDir(dir.path()).canonicalPath();
+    for (const char *name : {"Held.fcd", "held.fcd"}) {
+        QFile file(base + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir(base).mkdir(QStringLiteral("sub")));
+    ASSERT_TRUE(QFile::link(base + QStringLiteral("/Held.fcd"), base + QStringLiteral("/link.fcd")));
+    ASSERT_TRUE(QFile::link(base + QStringLiteral("/sub"), base + QStringLiteral("/linkdir")));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(base + QStringLiteral("/sub")));
+
     WindowTracking t;
-    t.OpenFiles << QStringLiteral("/home/a/Held.fcd") << QStringLiteral("/home/a/zweiter.fcd");
-    EXPECT_EQ(t.openFileIndex(QStringLiteral("/HOME/A/held.FCD")), 0);
-    EXPECT_EQ(decideOpenFile(t, QStringLiteral("/home/a/ZWEITER.fcd")), refused("ErrorFileInUse"));
-    EXPECT_EQ(decideOpenFile(t, QStringLiteral("/home/a/dritter.fcd")), kProceed);
-    t.removeOpenFile(QStringLiteral("/HOME/a/held.fcd"));
-    EXPECT_EQ(t.OpenFiles, QStringList{QStringLiteral("/home/a/zweiter.fcd")});
+    EXPECT_EQ(t.addOpenFile(QStringLiteral("../Held.fcd")), base + QStringLiteral("/Held.fcd"));
+    const struct {
+        QString path;
+        bool open;
+    } cases[] = {
+        {base + QStringLiteral("/Held.fcd"), true},
+        {base + QStringLiteral("/sub/../Held.fcd"), true},
+        {base + QStringLiteral("/./Held.fcd"), true},
+        {base + QStringLiteral("/link.fcd"), true},
+        {base + QStringLiteral("/linkdir/../Held.fcd"), true},
+        {QStringLiteral("../link.fcd"), true},
+        // Other files on a file system where letter case counts.
+        {base + QStringLiteral("/held.fcd"), false},
+        {base + QStringLiteral("/HELD.fcd"), false},
+        {QString(), false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(t.isFileOpen(c.path), c.open) << c.path.toStdString();
+        EXPECT_EQ(decideOpenFile(t, c.path), c.open ? refused("ErrorFileInUse") : kProceed) << c.path.toStdString();
+    }
+
+    // A file that does not exist yet keeps its identity once it is written.
+    const QString created = t.addOpenFile(base + QStringLiteral("/linkdir/neu.fcd"));
+    EXPECT_EQ(created, base + QStringLiteral("/sub/neu.fcd"));
+    QFile file(base + QStringLiteral("/sub/neu.fcd"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_TRUE(t.isFileOpen(QStringLiteral("neu.fcd")));
+
+    t.removeOpenFile(base + QStringLiteral("/link.fcd"));
+    EXPECT_EQ(t.OpenFiles, QStringList{created});
     t.removeOpenFile(QStringLiteral("/nicht/offen.fcd"));
     EXPECT_EQ(t.OpenFiles.size(), 1);
+    QDir::setCurrent(previous);
 }
 
 TEST(MainRules, EditorsCountUpAndDown)

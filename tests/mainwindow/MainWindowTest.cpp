@@ -202,7 +202,7 @@ TEST_F(MainWindow, ButtonsOpenWindowsOrRefuseWithTheLanguageText)
     }
 }
 
-TEST_F(MainWindow, LoadingOpensAnEditorOncePerFileWhateverTheLetterCase)
+TEST_F(MainWindow, LoadingOpensAnEditorOncePerFile)
 {
     auto main = makeMain();
     const QString path = folder.path(QStringLiteral("Held.fcd"));
@@ -215,7 +215,7 @@ TEST_F(MainWindow, LoadingOpensAnEditorOncePerFileWhateverTheLetterCase)
     EXPECT_EQ(main->OpenFiles, QStringList{path});
     EXPECT_EQ(opener.opened, QStringList{QStringLiteral("character ") + path});
 
-    FileDialogs::queueFileName(path.toUpper());
+    FileDialogs::queueFileName(folder.path(QStringLiteral("res/../Held.fcd")));
     test::sendClick(main->BtLoad);
     EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("Datei offen")});
     EXPECT_EQ(main->OpenFiles, QStringList{path});
@@ -226,6 +226,12 @@ TEST_F(MainWindow, LoadingOpensAnEditorOncePerFileWhateverTheLetterCase)
     EXPECT_EQ(main->OpenFiles.size(), 1);
     EXPECT_EQ(opener.opened.size(), 1);
     EXPECT_EQ(Dialogs::shown().size(), 1);
+
+    // Another file where letter case counts.
+    FileDialogs::queueFileName(folder.path(QStringLiteral("HELD.fcd")));
+    test::sendClick(main->BtLoad);
+    EXPECT_EQ(main->OpenFiles, (QStringList{path, folder.path(QStringLiteral("HELD.fcd"))}));
+    EXPECT_EQ(opener.opened.size(), 2);
 }
 
 TEST_F(MainWindow, ClosingIsRefusedWhileEditorsAreOpen)

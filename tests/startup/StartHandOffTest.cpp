@@ -36,6 +36,7 @@ TEST_F(StartHandOff, OpensACharacterFileOnceAndAlwaysComesToFront)
 {
     const auto start = startReady();
     const QString file = folder.path(QStringLiteral("Held.fcd"));
+    folder.writeRaw(QStringLiteral("Held.fcd"), "[Char]\n0=Held\n");
     Main->showMinimized();
     ASSERT_TRUE(Main->isMinimized());
 
@@ -46,13 +47,20 @@ TEST_F(StartHandOff, OpensACharacterFileOnceAndAlwaysComesToFront)
     EXPECT_TRUE(Dialogs::shown().isEmpty());
     EXPECT_EQ(desktopActions(), QList<Desktop::Action>{Desktop::Action::BringToFront});
 
-    // The same file again, in other letter case (the broadcast may also arrive twice): nothing new.
-    handOff(*start, folder.path(QStringLiteral("HELD.fcd")));
+    // The same file again, named otherwise (the hand-off may also arrive twice): nothing new.
+    ASSERT_TRUE(QFile::link(file, folder.path(QStringLiteral("Verweis.fcd"))));
+    handOff(*start, folder.path(QStringLiteral("res/../Held.fcd")));
+    handOff(*start, folder.path(QStringLiteral("Verweis.fcd")));
     handOff(*start, file);
     EXPECT_EQ(Main->OpenFiles, QStringList{file});
     EXPECT_EQ(opened.size(), 1);
     EXPECT_TRUE(Dialogs::shown().isEmpty());
-    EXPECT_EQ(desktopActions().count(Desktop::Action::BringToFront), 3);
+    EXPECT_EQ(desktopActions().count(Desktop::Action::BringToFront), 4);
+
+    // Another file where letter case counts: a second editor.
+    handOff(*start, folder.path(QStringLiteral("HELD.fcd")));
+    EXPECT_EQ(Main->OpenFiles, (QStringList{file, folder.path(QStringLiteral("HELD.fcd"))}));
+    EXPECT_EQ(opened.last(), QStringLiteral("character ") + folder.path(QStringLiteral("HELD.fcd")));
 }
 
 TEST_F(StartHandOff, TextsThatNameNoCharacterFileOnlyBringTheProgramForward)

@@ -1,5 +1,6 @@
 #include "characters/core/CharacterChecks.h"
 
+#include "platform/core/FileIdentity.h"
 #include "presentation/core/Language.h"
 
 namespace bvt {
@@ -41,7 +42,7 @@ QByteArray newCharacterError(const QByteArray &name, const QByteArray &class1, c
 
 bool fileInUseByOther(const QString &path, const QString &filePath, const WindowTracking &tracking)
 {
-    return tracking.isFileOpen(path) && path != filePath;
+    return tracking.isFileOpen(path) && fileIdentity(path) != fileIdentity(filePath);
 }
 
 } // namespace bvt

@@ -40,8 +40,8 @@ bool nameMissing(const QByteArray &name);
 // created: a missing name first, then a class box at its placeholder.
 QByteArray newCharacterError(const QByteArray &name, const QByteArray &class1, const QByteArray &class2);
 
-// True when save-as onto path would write a file that another editor has open: path is listed in
-// the open files (letter case ignored) and is not exactly the editor's own filePath.
+// True when save-as onto path would write a file that another editor has open: path's file is
+// listed in the open files and is not the editor's own file (filePath).
 bool fileInUseByOther(const QString &path, const QString &filePath, const WindowTracking &tracking);
 
 } // namespace bvt

@@ -5,6 +5,7 @@
 #include "characters/core/CharacterChecks.h"
 #include "characters/gui/CharacterControls.h"
 #include "mainwindow/gui/mMain.h"
+#include "platform/core/FileIdentity.h"
 #include "platform/core/TextCodec.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
@@ -439,12 +440,12 @@ void TCharacter::NewCharacter(const QByteArray &name, const QByteArray &class1, 
 
 void TCharacter::takeOverOpenFile(const QString &listedPath, const QString &path)
 {
-    FilePath = path;
+    FilePath = fileIdentity(path);
     // The caller listed the path it was given; the editor saves to the path with ".fcd", so that is
     // the file it has open (and removes when it closes).
-    if (Main && listedPath != path && Main->isFileOpen(listedPath)) {
+    if (Main && fileIdentity(listedPath) != FilePath && Main->isFileOpen(listedPath)) {
         Main->removeOpenFile(listedPath);
-        Main->OpenFiles.append(path);
+        Main->addOpenFile(FilePath);
     }
 }
 
@@ -561,7 +562,7 @@ bool TCharacter::saveCharacterAs()
     const QString chosen = FileDialogs::saveFile(this, kCharacterFilter, kCharacterSuffix, EdName->text());
     if (chosen.isEmpty())
         return false;
-    const QString path = withCharacterExtension(chosen);
+    const QString path = fileIdentity(withCharacterExtension(chosen));
     if (Main && fileInUseByOther(path, FilePath, *Main)) {
         showLanguageMessage(kFileInUseKey);
         return false;
@@ -569,7 +570,7 @@ bool TCharacter::saveCharacterAs()
     writeCharacter(path);
     if (Main) {
         Main->removeOpenFile(FilePath);
-        Main->OpenFiles.append(path);
+        Main->addOpenFile(path);
     }
     FilePath = path;
     Modified = false;

@@ -1,5 +1,7 @@
 #include "mainwindow/core/WindowTracking.h"
 
+#include "platform/core/FileIdentity.h"
+
 namespace bvt {
 
 namespace {
@@ -12,10 +14,16 @@ MainDecision refuse(const char *key) { return {MainDecision::Action::Refuse, key
 
 int WindowTracking::openFileIndex(const QString &path) const
 {
-    for (int i = 0; i < OpenFiles.size(); ++i)
-        if (OpenFiles.at(i).compare(path, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    if (path.isEmpty())
+        return -1;
+    return int(OpenFiles.indexOf(fileIdentity(path)));
+}
+
+QString WindowTracking::addOpenFile(const QString &path)
+{
+    const QString identity = fileIdentity(path);
+    OpenFiles.append(identity);
+    return identity;
 }
 
 void WindowTracking::removeOpenFile(const QString &path)

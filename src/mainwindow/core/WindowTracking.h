@@ -9,7 +9,8 @@ namespace bvt {
 
 class WindowTracking {
 public:
-    // Paths of the character files open in editors; read and changed directly by the windows.
+    // The character files open in editors, each as its identity (fileIdentity: absolute, links and
+    // ".." resolved). Added through addOpenFile, so every way of naming one file finds it.
     QStringList OpenFiles;
     // Open character editors and new-character dialogs.
     int EditorCount = 0;
@@ -21,10 +22,12 @@ public:
     void SetSkillsOpen(bool open) { SkillsOpen = open; }
     void SetUpdaterOpen(bool open) { UpdaterOpen = open; }
 
-    // Lookups in OpenFiles ignore letter case and take the first match.
+    // Lookups compare the path's identity exactly (letter case counts, as on the file system).
     int openFileIndex(const QString &path) const;
     bool isFileOpen(const QString &path) const { return openFileIndex(path) >= 0; }
-    // Removes the first entry naming the path; nothing when none does.
+    // Adds the path's identity and returns it.
+    QString addOpenFile(const QString &path);
+    // Removes the entry of the path's file; nothing when none does.
     void removeOpenFile(const QString &path);
 };
 

@@ -141,8 +141,7 @@ void TMain::BtLoadClick()
     const QString path = FileDialogs::openFile(this, kCharacterFilter, kCharacterSuffix);
     if (path.isEmpty() || !proceeds(decideOpenFile(*this, path)))
         return;
-    OpenFiles.append(path);
-    opener().openCharacter(path);
+    opener().openCharacter(addOpenFile(path));
 }
 
 void TMain::BtListClick()

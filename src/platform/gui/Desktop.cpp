@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QProcess>
 #include <QUrl>
 #include <QWidget>
@@ -20,10 +22,30 @@ QList<Desktop::Record> &recorded()
     return records;
 }
 
+const QString kProgramName = QStringLiteral("Brevant");
+
 QString &heldTitle()
 {
-    static QString title = QStringLiteral("Brevant");
+    static QString title = kProgramName;
     return title;
+}
+
+// The task bar lists each window by its title: Qt appends the application's display name to every
+// title it gives the system. The plain program name, which every caption begins with already, is
+// not repeated there.
+void showTitleInTaskBar(const QString &title)
+{
+    if (!qGuiApp)
+        return;
+    QGuiApplication::setApplicationDisplayName(title == kProgramName ? QStringLiteral("") : title);
+    // Windows that exist already take the new name only when their title is given again.
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->windowHandle())
+            continue;
+        const QString caption = w->windowTitle();
+        w->setWindowTitle(QString());
+        w->setWindowTitle(caption);
+    }
 }
 
 // Records the request in recording mode; true when it is to be carried out.
@@ -114,7 +136,11 @@ void Desktop::endProgram()
     QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
-void Desktop::setProgramTitle(const QString &title) { heldTitle() = title; }
+void Desktop::setProgramTitle(const QString &title)
+{
+    heldTitle() = title;
+    showTitleInTaskBar(title);
+}
 
 QString Desktop::programTitle() { return heldTitle(); }
 

@@ -31,7 +31,8 @@ public:
     static void minimizeProgram();
     // Ends the program at once: no window is asked. Also works before the event loop runs.
     static void endProgram();
-    // The program's title (task-bar text; caption of the plain message box).
+    // The program's title: the caption of the plain message box, and shown in the task bar after
+    // each window's title unless it is the plain program name "Brevant".
     static void setProgramTitle(const QString &title);
     static QString programTitle();
 

@@ -1,5 +1,7 @@
 #include "startup/core/HandOff.h"
 
+#include "platform/core/FileIdentity.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -59,7 +61,7 @@ HandOffDecision decideHandOff(const QString &text, const QStringList &openFiles,
     // Only the exact lower-case suffix marks a character file; ".fcd" alone is long enough.
     if (!text.endsWith(QLatin1String(".fcd"), Qt::CaseSensitive))
         return HandOffDecision::BringToFrontOnly;
-    if (openFiles.contains(text, Qt::CaseInsensitive))
+    if (openFiles.contains(fileIdentity(text)))
         return HandOffDecision::AlreadyOpen;
     if (updaterOpen)
         return HandOffDecision::ShowErrorCloseUpdate;

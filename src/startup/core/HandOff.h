@@ -38,6 +38,7 @@ enum class HandOffDecision {
     ShowErrorLists,       // the catalogue is not loaded
 };
 
+// openFiles: the identities of the open files (fileIdentity); T's file is looked up by its identity.
 HandOffDecision decideHandOff(const QString &text, const QStringList &openFiles, bool updaterOpen,
                               bool listsLoaded);
 

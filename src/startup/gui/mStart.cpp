@@ -219,10 +219,8 @@ void TStart::openWindows()
         Desktop::alert(m_main.get());
     if (choice.updater)
         m_windows.openUpdater();
-    if (!choice.characterFile.isEmpty()) {
-        m_main->OpenFiles.append(choice.characterFile);
-        m_windows.openCharacter(choice.characterFile);
-    }
+    if (!choice.characterFile.isEmpty())
+        m_windows.openCharacter(m_main->addOpenFile(choice.characterFile));
 }
 
 void TStart::Recovery()
@@ -319,8 +317,7 @@ void TStart::ApplicationEventsMessage(const QByteArray &text)
         const QString path = handOffPath(text);
         const HandOffDecision decision = decideHandOff(path, Main->OpenFiles, Main->UpdaterOpen, ListsLoaded());
         if (decision == HandOffDecision::OpenEditor) {
-            Main->OpenFiles.append(path);
-            m_windows.openCharacter(path);
+            m_windows.openCharacter(Main->addOpenFile(path));
         } else if (const QByteArray key = handOffMessageKey(decision); !key.isEmpty()) {
             Dialogs::message(fromAnsi(GetText(key)));
         }
