@@ -6,7 +6,6 @@
 #include "platform/gui/PictureControl.h"
 #include "support/GuiTestTools.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -329,7 +328,7 @@ TEST_F(UpdateRun, WindowIsLockedBeforeTheFirstEventIsProcessed)
         seen.abortEnabled = w->BtAbort->isEnabled();
         seen.closeVisible = w->ImClose->isVisible();
         seen.title = Desktop::programTitle();
-        seen.taskBarName = QGuiApplication::applicationDisplayName();
+        seen.taskBarName = w->windowTitle();
         seen.updatePicture = w->BtUpdate->picturePath();
         seen.abortPicture = w->BtAbort->picturePath();
         test::sendClick(w->BtUpdate);
@@ -346,7 +345,7 @@ TEST_F(UpdateRun, WindowIsLockedBeforeTheFirstEventIsProcessed)
     EXPECT_FALSE(seen.abortEnabled);
     EXPECT_FALSE(seen.closeVisible);
     EXPECT_EQ(seen.title, QStringLiteral("Brevant updating..."));
-    EXPECT_EQ(seen.taskBarName, QStringLiteral("Brevant updating..."));
+    EXPECT_EQ(seen.taskBarName, QStringLiteral("Brevant - Updates \u2014 Brevant updating..."));
     EXPECT_EQ(seen.updatePicture, designFile("button_update2_off.jpg"));
     EXPECT_EQ(seen.abortPicture, designFile("button_abort_off.jpg"));
     EXPECT_TRUE(seen.visibleAfterClicks);

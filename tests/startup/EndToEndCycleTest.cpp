@@ -173,7 +173,7 @@ TEST_P(EndToEndCycle, RecoversUpdatesAndRestartsIntoACompleteInstallation)
     startProgramProcess();
     ASSERT_TRUE(m_first.waitForStarted(5000));
     const qint64 first = m_first.processId();
-    ASSERT_FALSE(m_x.waitForWindow(kRecoveryBoxCaption).isEmpty()) << "no recovery offer";
+    ASSERT_FALSE(m_x.waitForWindow(kRecoveryBoxCaption).isEmpty()) << "no recovery offer" << m_x.serverTrouble().toStdString();
     ASSERT_TRUE(m_x.confirmBox(kRecoveryBoxCaption));
     ASSERT_TRUE(waitUntil([&] { return m_first.state() == QProcess::NotRunning; }, kStepTimeoutMs))
         << "the recovering program does not end";
@@ -184,7 +184,7 @@ TEST_P(EndToEndCycle, RecoversUpdatesAndRestartsIntoACompleteInstallation)
 
     // Second start, through update.exe: pictures are missing, so the updater opens below the main window.
     const QString main = m_x.waitForWindow(kMainCaption);
-    ASSERT_FALSE(main.isEmpty()) << "no main window after the recovery";
+    ASSERT_FALSE(main.isEmpty()) << "no main window after the recovery" << m_x.serverTrouble().toStdString();
     const qint64 second = m_x.processOf(main);
     EXPECT_NE(second, first) << "the program was started again";
     const QString updater = m_x.waitForWindow(kUpdaterCaption);

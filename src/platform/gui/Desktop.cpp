@@ -1,13 +1,12 @@
 #include "platform/gui/Desktop.h"
 
 #include "platform/gui/Seams.h"
+#include "platform/gui/SkinnedWindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QWindow>
 #include <QProcess>
 #include <QUrl>
 #include <QWidget>
@@ -28,24 +27,6 @@ QString &heldTitle()
 {
     static QString title = kProgramName;
     return title;
-}
-
-// The task bar lists each window by its title: Qt appends the application's display name to every
-// title it gives the system. The plain program name, which every caption begins with already, is
-// not repeated there.
-void showTitleInTaskBar(const QString &title)
-{
-    if (!qGuiApp)
-        return;
-    QGuiApplication::setApplicationDisplayName(title == kProgramName ? QStringLiteral("") : title);
-    // Windows that exist already take the new name only when their title is given again.
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (!w->windowHandle())
-            continue;
-        const QString caption = w->windowTitle();
-        w->setWindowTitle(QString());
-        w->setWindowTitle(caption);
-    }
 }
 
 // Records the request in recording mode; true when it is to be carried out.
@@ -139,7 +120,18 @@ void Desktop::endProgram()
 void Desktop::setProgramTitle(const QString &title)
 {
     heldTitle() = title;
-    showTitleInTaskBar(title);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<SkinnedWindow *>(w))
+            window->showProgramTitle();
+}
+
+QString Desktop::taskBarTitle(const QString &caption)
+{
+    const QString &title = heldTitle();
+    // Every caption begins with the plain program name already.
+    if (title == kProgramName || caption.endsWith(title))
+        return caption;
+    return caption + QStringLiteral(" \u2014 ") + title;
 }
 
 QString Desktop::programTitle() { return heldTitle(); }

@@ -32,9 +32,12 @@ public:
     // Ends the program at once: no window is asked. Also works before the event loop runs.
     static void endProgram();
     // The program's title: the caption of the plain message box, and shown in the task bar after
-    // each window's title unless it is the plain program name "Brevant".
+    // the caption of each program window unless it is the plain program name "Brevant".
     static void setProgramTitle(const QString &title);
     static QString programTitle();
+    // A window's title in the task bar: its caption, followed by " — " and the program's title
+    // unless that is "Brevant" or the caption ends with it.
+    static QString taskBarTitle(const QString &caption);
 
     static const QList<Record> &records();
     static void clearRecords();

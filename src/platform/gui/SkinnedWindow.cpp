@@ -1,5 +1,6 @@
 #include "platform/gui/SkinnedWindow.h"
 
+#include "platform/gui/Desktop.h"
 #include "platform/gui/PictureControl.h"
 
 #include <QApplication>
@@ -13,13 +14,16 @@ SkinnedWindow::SkinnedWindow(const QString &name, const QString &caption, const 
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(name);
-    setWindowTitle(caption);
+    m_caption = caption;
+    showProgramTitle();
     setFixedSize(clientSize);
     m_background = addPicture(QStringLiteral("ImBackground"), QRect(QPoint(0, 0), clientSize));
     m_background->installEventFilter(this);
     connect(m_background, &PictureControl::pressed, this, &SkinnedWindow::startMove);
     m_magnet = new WindowMagnet(this, glue);
 }
+
+void SkinnedWindow::showProgramTitle() { setWindowTitle(Desktop::taskBarTitle(m_caption)); }
 
 PictureControl *SkinnedWindow::addPicture(const QString &name, const QRect &geometry)
 {

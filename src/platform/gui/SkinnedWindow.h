@@ -27,6 +27,10 @@ public:
                   WindowMagnet::Glue glue = WindowMagnet::Glue::Off, QWidget *parent = nullptr);
 
     PictureControl *background() const { return m_background; }
+    // The window's own caption ("Brevant - Updates").
+    QString caption() const { return m_caption; }
+    // Gives the window its title in the task bar: the caption with the program's title (Desktop).
+    void showProgramTitle();
     WindowMagnet *magnet() const { return m_magnet; }
 
     // A picture control child at the geometry, named name (its key in the picture map).
@@ -49,6 +53,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QString m_caption;
     PictureControl *m_background;
     WindowMagnet *m_magnet;
     bool m_dragging = false;

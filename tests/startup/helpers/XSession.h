@@ -81,6 +81,14 @@ public:
         }
     }
     QString display() const { return m_display; }
+    // Why the server is gone, for a failing test's message; empty while it runs.
+    QString serverTrouble()
+    {
+        if (m_server.state() != QProcess::NotRunning)
+            return {};
+        return QStringLiteral("Xvfb ended (%1): ").arg(m_server.exitCode())
+               + QString::fromLocal8Bit(m_server.readAllStandardError());
+    }
 
     // The visible windows with exactly this caption.
     QStringList windows(const QString &caption)
@@ -148,7 +156,11 @@ private:
         m_server.start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                         QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
+                        QStringLiteral("tcp"),
+                        // Without it the server resets whenever its last client leaves (between two
+                        // starts of the program, after each xdotool call), and a client that connects
+                        // meanwhile is turned away.
+                        QStringLiteral("-noreset")});
         if (!m_server.waitForStarted(5000))
             return QStringLiteral("Xvfb does not start");
         QByteArray number;
