@@ -51,9 +51,11 @@ inline std::vector<QByteArray> splitParts(const QByteArray &input, size_t count)
 }
 
 // A program folder of this process, removed when it ends; the program's paths point into it.
+// In memory where the system offers it: targets write files on every input.
 inline const QString &programFolder()
 {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/bvt-fuzz-XXXXXX")
+                                                                     : QDir::tempPath() + QStringLiteral("/bvt-fuzz-XXXXXX"));
     static const QString path = [] {
         QDir(dir.path()).mkpath(QStringLiteral("res"));
         setApplicationFolderOverride(dir.path());
