@@ -149,7 +149,8 @@ public:
     }
 
     // Steps taken by lookups and inserts so far (table slots probed, lines compared): the work
-    // that names built to collide would drive up.
+    // that names built to collide would drive up. Lookups count, so a model is read by one thread
+    // at a time, like everything else of the program's files.
     uint64_t probes() const { return m_probes; }
 
 private:
