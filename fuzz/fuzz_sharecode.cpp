@@ -1,5 +1,7 @@
 // The share-code reader, on pasted text and on the content inside a well-formed code. A code it
-// accepts must come out of the writer again as a code that reads back to the same character.
+// accepts must come out of the writer again as a code that reads back to the same character, its
+// skills as the catalogue spells them (a name is written as the number of the first row whose
+// name matches it without regard to case).
 #include "FuzzSupport.h"
 #include "characters/core/ShareCode.h"
 #include "startup/core/Catalogue.h"
@@ -45,6 +47,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const ShareCodeResult again = readShareCode(makeShareCode(*first.character, cat), cat);
     FUZZ_CHECK(again.character.has_value());
-    FUZZ_CHECK(*again.character == *first.character);
+    CharacterData expected = *first.character;
+    const TextList &names = cat.column(Catalogue::Name);
+    for (QByteArray &skill : expected.skills) {
+        const int row = names.indexOfIgnoreCase(skill);
+        if (row >= 0)
+            skill = names.at(row).toByteArray();
+    }
+    sortSkillNames(expected.skills);
+    if (!(*again.character == expected)) {
+        const auto show = [](const char *which, const CharacterData &d) {
+            std::fprintf(stderr, "%s: name '%s' classes '%s' '%s' filters", which, d.name.toHex().constData(),
+                         d.class1.toHex().constData(), d.class2.toHex().constData());
+            for (const QByteArray &f : d.filters)
+                std::fprintf(stderr, " '%s'", f.toHex().constData());
+            std::fprintf(stderr, " skills");
+            for (const QByteArray &k : d.skills)
+                std::fprintf(stderr, " '%s'", k.toHex().constData());
+            std::fprintf(stderr, "\n");
+        };
+        show("expected", expected);
+        show("again", *again.character);
+        fuzz::fail("a code written again reads back to another character");
+    }
     return 0;
 }

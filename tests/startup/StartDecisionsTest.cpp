@@ -163,6 +163,17 @@ TEST(StartRecoveryList, AHugeCountEndsAtTheLastEntryPresent)
     EXPECT_EQ(design[1].target, QStringLiteral("gfx/design/b.jpg"));
 }
 
+// Found by fuzzing: one entry numbered two billion under a huge count made the recovery read two
+// billion missing entries one by one.
+TEST(StartRecoveryList, AnEntryNumberedTwoBillionIsReachedWithoutWalkingTheGap)
+{
+    ProgramFolder folder;
+    const auto graphics = iniFrom("[Design]\nInfo=2147483647\n0=a.jpg\n2147483646=b.jpg\n2147483647=c.jpg\n");
+    const QList<ServiceFile> design = missingDesignFiles(*graphics, "Design");
+    ASSERT_EQ(design.size(), 3);
+    EXPECT_EQ(design[2].target, QStringLiteral("gfx/design/c.jpg"));
+}
+
 TEST(StartWindowsChoice, MainWindowWithUpdaterOrEditor)
 {
     ProgramFolder folder;

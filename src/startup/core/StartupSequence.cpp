@@ -1,5 +1,6 @@
 #include "startup/core/StartupSequence.h"
 
+#include "network/core/UpdatePlan.h"
 #include "platform/core/TextCodec.h"
 #include "presentation/core/Design.h"
 #include "startup/core/Folders.h"
@@ -13,19 +14,6 @@
 namespace bvt {
 
 namespace {
-
-// The highest entry index ("0", "1", ...) present in the section; -1 when there is none.
-int64_t lastEntryPresent(const TMemIniFile &list, QByteArrayView section)
-{
-    int64_t last = -1;
-    for (const QByteArray &key : list.model().keys(section)) {
-        bool ok = false;
-        const qlonglong index = key.toLongLong(&ok);
-        if (ok && index >= 0 && QByteArray::number(index) == key)
-            last = std::max<int64_t>(last, index);
-    }
-    return last;
-}
 
 QString reinstallHint()
 {
@@ -77,11 +65,11 @@ bool offeredVersionNeedsUpdate(const TMemIniFile &offered, const RunState &insta
 
 QList<ServiceFile> missingDesignFiles(const TMemIniFile &graphics, QByteArrayView section)
 {
-    // Entries after the last one present all read empty and name no file.
-    const int64_t last = std::min<int64_t>(graphics.ReadInteger(section, "Info", 0), lastEntryPresent(graphics, section));
+    // Only the entries present are walked: a missing one reads empty and names no file, and a
+    // count or an entry number far beyond the entries (up to two billion) must cost nothing.
     QList<ServiceFile> files;
-    for (int64_t i = 0; i <= last; ++i) {
-        const QByteArray name = graphics.ReadString(section, QByteArray::number(i), "");
+    for (const ListEntry &entry : designListWalk(graphics, section).entries) {
+        const QByteArray &name = entry.name;
         if (!isSafeRelativePath(name))
             continue;
         const QString target = QStringLiteral("gfx/design/") + fromAnsi(name);
