@@ -4,7 +4,6 @@
 #include "browsing/core/DetailPane.h"
 #include "browsing/core/SkillFilters.h"
 #include "browsing/core/SkillGridModel.h"
-#include "browsing/core/SkillSearch.h"
 #include "platform/core/TextCodec.h"
 #include "platform/core/Environment.h"
 #include "presentation/core/Language.h"
@@ -110,7 +109,8 @@ void BM_SearchPass(benchmark::State &state)
 {
     useCatalogue(int(state.range(0)));
     const QByteArray text = kSearchTexts[state.range(1)];
-    const SkillSearch search(fromAnsi(text));
+    FilterTexts boxes = kNoFilter;
+    boxes.search = fromAnsi(text);
     PassHooks hooks;
     hooks.progress = [](int percent) { benchmark::DoNotOptimize(percent); };
     hooks.abandoned = [] { return false; };
@@ -119,7 +119,7 @@ void BM_SearchPass(benchmark::State &state)
     double total = 0;
     for (auto _ : state) {
         const double start = cpuSeconds();
-        auto rows = passingRows(catalogue(), kNoFilter, search, hooks);
+        auto rows = passingRows(catalogue(), boxes, hooks);
         total += cpuSeconds() - start;
         shown = rows->size();
         benchmark::DoNotOptimize(rows);

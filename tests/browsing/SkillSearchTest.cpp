@@ -27,9 +27,19 @@ protected:
         writeLanguage(folder, kGermanFilterTexts);
         ASSERT_TRUE(LoadLanguageAndSkin());
     }
-    std::vector<int> rows(const QString &text, const FilterTexts &boxes = kNoFilter) const
+    std::vector<int> rows(const QString &text, FilterTexts boxes = kNoFilter) const
     {
-        return passingRows(cat, boxes, SkillSearch(text), PassHooks()).value();
+        boxes.search = text;
+        return passingRows(cat, boxes).value();
+    }
+    std::vector<int> rowsForBytes(const QByteArray &text) const
+    {
+        const SkillSearch search = SkillSearch::fromBytes(text);
+        std::vector<int> found;
+        for (int row = 0; row < cat.rowCount(); ++row)
+            if (search.matches(cat, row))
+                found.push_back(row);
+        return found;
     }
 
     ProgramFolder folder;
@@ -92,23 +102,26 @@ TEST_F(SkillSearchTest, MatchesTheCatalogueByteForByteAcrossLongTexts)
     const QByteArray tail(300, 'a');
     const QByteArray description = QByteArray(1000, 'b') + tail + "Z";
     addRows(cat, {{"Lang", "Magier", "Standard", "Feuermagie", "Eins", "7", description}});
-    EXPECT_EQ(passingRows(cat, kNoFilter, SkillSearch::fromBytes(tail + "z"), PassHooks()).value(), std::vector<int>{5});
-    EXPECT_TRUE(passingRows(cat, kNoFilter, SkillSearch::fromBytes("b" + tail + "b"), PassHooks()).value().empty());
-    EXPECT_EQ(passingRows(cat, kNoFilter, SkillSearch::fromBytes("bbA"), PassHooks()).value(), std::vector<int>{5});
+    EXPECT_EQ(rowsForBytes(tail + "z"), std::vector<int>{5});
+    EXPECT_TRUE(rowsForBytes("b" + tail + "b").empty());
+    EXPECT_EQ(rowsForBytes("bbA"), std::vector<int>{5});
+    // Both spellings of the rarest letter are looked for, whichever comes first.
+    EXPECT_EQ(rowsForBytes("qUALM"), std::vector<int>{});
+    addRows(cat, {{"Qualm", "Magier", "Standard", "Feuermagie", "Eins", "8", "quer und QUALM und qualm"}});
+    EXPECT_EQ(rowsForBytes("qUALM"), std::vector<int>{6});
+    EXPECT_EQ(rowsForBytes("r und q"), std::vector<int>{6});
 }
 
-TEST_F(SkillSearchTest, UnknownCandidatesAreSearchedByTheirNameOnlyWhileTheBoxesFilterNothing)
+TEST_F(SkillSearchTest, CandidatesTheCatalogueLacksPassOnlyWhenNothingFilters)
 {
-    const std::vector<int> candidates = {0, -1, 2, -1};
-    const std::vector<QByteArray> names = {"Feuerball", "Kugelrest", "Heilung", "Alt"};
-    const auto places = [&](const QString &text, const FilterTexts &boxes) {
-        return passingCandidates(cat, candidates, names, boxes, SkillSearch(text), PassHooks()).value();
+    const std::vector<int> candidates = {0, -1, 4};
+    const auto places = [&](const QString &text) {
+        FilterTexts boxes = kNoFilter;
+        boxes.search = text;
+        return passingCandidates(cat, candidates, boxes).value();
     };
-    EXPECT_EQ(places(QStringLiteral(""), kNoFilter), (std::vector<int>{0, 1, 2, 3}));
-    EXPECT_EQ(places(QStringLiteral("KUGEL"), kNoFilter), (std::vector<int>{0, 1}));
-    FilterTexts magier = kNoFilter;
-    magier.classText = "Magier";
-    EXPECT_EQ(places(QStringLiteral("kugel"), magier), std::vector<int>{0});
+    EXPECT_EQ(places(QString()), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(places(QStringLiteral("KUGEL")), (std::vector<int>{0, 2}));
 }
 
 TEST_F(SkillSearchTest, APassWithASearchReportsProgressAndCanBeAbandoned)
@@ -118,7 +131,9 @@ TEST_F(SkillSearchTest, APassWithASearchReportsProgressAndCanBeAbandoned)
     hooks.progressWhenUnfiltered = false;
     hooks.progress = [&](int p) { positions.push_back(p); };
     hooks.abandoned = [&] { return positions.size() == 2; };
-    EXPECT_FALSE(passingRows(cat, kNoFilter, SkillSearch(QStringLiteral("a")), hooks).has_value());
+    FilterTexts boxes = kNoFilter;
+    boxes.search = QStringLiteral("a");
+    EXPECT_FALSE(passingRows(cat, boxes, hooks).has_value());
     EXPECT_EQ(positions, (std::vector<int>{20, 40}));
 }
 

@@ -1,7 +1,6 @@
 #include "Search.h"
 
 #include "browsing/core/SkillFilters.h"
-#include "browsing/core/SkillSearch.h"
 #include "platform/core/Environment.h"
 #include "platform/core/TextCodec.h"
 #include "startup/core/Catalogue.h"
@@ -48,7 +47,9 @@ int search(const QStringList &args, QTextStream &out, QTextStream &err)
     cat.LoadCatalogue();
 
     // The boxes stand at their no-filter texts: only the text narrows the catalogue.
-    const std::optional<std::vector<int>> rows = passingRows(cat, noFilterTexts(), SkillSearch(rest[1]), PassHooks());
+    FilterTexts boxes = noFilterTexts();
+    boxes.search = rest[1];
+    const std::optional<std::vector<int>> rows = passingRows(cat, boxes);
     for (const int row : *rows)
         out << "skill=" << fromAnsi(cat.cell(Catalogue::Name, row)) << "\n";
     return 0;

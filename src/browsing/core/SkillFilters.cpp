@@ -69,28 +69,19 @@ private:
     QHash<QByteArray, int> m_firstPlace;
 };
 
-// Walks the candidates, testing each through its catalogue row. The row of candidate i is rowOf(i);
-// nameOf(i) gives the name of a candidate the catalogue lacks (row -1) for the search.
-template <typename RowOf, typename NameOf>
-std::optional<std::vector<int>> runPass(const Catalogue &cat, int count, RowOf rowOf, NameOf nameOf,
-                                        const FilterTexts &boxes, const SkillSearch &search, const PassHooks &hooks)
+// Walks the candidates, testing each through its catalogue row. The row of candidate i is rowOf(i).
+template <typename RowOf>
+std::optional<std::vector<int>> runPass(const Catalogue &cat, int count, RowOf rowOf, const FilterTexts &boxes,
+                                        const PassHooks &hooks)
 {
     const FilterMatch match(boxes);
-    const bool boxesFilterNothing = match.filtersNothing();
-    const bool unfiltered = boxesFilterNothing && search.isEmpty();
+    const bool unfiltered = match.filtersNothing();
     const bool report = hooks.progress && (!unfiltered || hooks.progressWhenUnfiltered);
-    const auto passes = [&](int i) {
-        if (unfiltered)
-            return true;
-        const int row = rowOf(i);
-        if (row < 0)
-            return boxesFilterNothing && (search.isEmpty() || search.occursIn(nameOf(i)));
-        return match.passes(cat, row) && search.matches(cat, row);
-    };
     std::vector<int> passing;
     passing.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
-        if (passes(i))
+        const int row = rowOf(i);
+        if (unfiltered || (row >= 0 && match.passes(cat, row)))
             passing.push_back(i);
         if (report) {
             hooks.progress(percentOf(i + 1, count));
@@ -100,8 +91,6 @@ std::optional<std::vector<int>> runPass(const Catalogue &cat, int count, RowOf r
     }
     return passing;
 }
-
-QByteArrayView noName(int) { return {}; }
 
 } // namespace
 
@@ -156,7 +145,7 @@ QList<QByteArray> initialEntries(FilterBox box, const Catalogue &cat)
 
 FilterMatch::FilterMatch(const FilterTexts &boxes) : FilterMatch(boxes, noFilterTexts()) {}
 
-FilterMatch::FilterMatch(const FilterTexts &boxes, const FilterTexts &noFilter)
+FilterMatch::FilterMatch(const FilterTexts &boxes, const FilterTexts &noFilter) : m_search(boxes.search)
 {
     for (FilterBox box : kFilterBoxes)
         if (boxes.text(box) != noFilter.text(box))
@@ -170,7 +159,7 @@ bool FilterMatch::passes(const Catalogue &cat, int row) const
         if (cat.cell(box.column, row) != QByteArrayView(box.text))
             return false;
     }
-    return true;
+    return m_search.isEmpty() || m_search.matches(cat, row);
 }
 
 bool rowPasses(const Catalogue &cat, int row, const FilterTexts &boxes)
@@ -203,29 +192,13 @@ AttributeRefill FillAttributeFilter(const QByteArray &boxText, QByteArrayView cl
 
 std::optional<std::vector<int>> passingRows(const Catalogue &cat, const FilterTexts &boxes, const PassHooks &hooks)
 {
-    return passingRows(cat, boxes, SkillSearch(), hooks);
-}
-
-std::optional<std::vector<int>> passingRows(const Catalogue &cat, const FilterTexts &boxes, const SkillSearch &search,
-                                            const PassHooks &hooks)
-{
-    return runPass(cat, cat.rowCount(), [](int i) { return i; }, noName, boxes, search, hooks);
+    return runPass(cat, cat.rowCount(), [](int i) { return i; }, boxes, hooks);
 }
 
 std::optional<std::vector<int>> passingCandidates(const Catalogue &cat, std::span<const int> candidates,
                                                   const FilterTexts &boxes, const PassHooks &hooks)
 {
-    return passingCandidates(cat, candidates, {}, boxes, SkillSearch(), hooks);
-}
-
-std::optional<std::vector<int>> passingCandidates(const Catalogue &cat, std::span<const int> candidates,
-                                                  std::span<const QByteArray> names, const FilterTexts &boxes,
-                                                  const SkillSearch &search, const PassHooks &hooks)
-{
-    return runPass(
-        cat, int(candidates.size()), [&](int i) { return candidates[size_t(i)]; },
-        [&](int i) { return size_t(i) < names.size() ? QByteArrayView(names[size_t(i)]) : QByteArrayView(); }, boxes,
-        search, hooks);
+    return runPass(cat, int(candidates.size()), [&](int i) { return candidates[size_t(i)]; }, boxes, hooks);
 }
 
 } // namespace bvt

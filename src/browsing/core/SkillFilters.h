@@ -34,12 +34,15 @@ QByteArrayView firstEntry(FilterBox box);
 inline constexpr QByteArrayView kEliteType = "Elite-Fertigkeit";
 inline constexpr QByteArrayView kStandardType = "Standard";
 
-// The texts of the four boxes of one window side (bytes, as the catalogue holds them).
+// The texts of the four boxes of one window side (bytes, as the catalogue holds them), and the
+// text of the side's search box as typed (empty: no search). A character file stores the four
+// box texts only.
 struct FilterTexts {
     QByteArray classText;
     QByteArray typeText;
     QByteArray attributeText;
     QByteArray chapterText;
+    QString search = {};
 
     QByteArray &text(FilterBox box);
     const QByteArray &text(FilterBox box) const;
@@ -56,7 +59,8 @@ QList<QByteArray> initialEntries(FilterBox box, const Catalogue &cat = catalogue
 
 // The match rule for one set of box texts. A box lets a row pass when its text equals its no-filter
 // text or equals the row's value in its column, byte for byte; the boxes are tested in the order
-// class, type, attribute, chapter and the first one that refuses ends the test.
+// class, type, attribute, chapter and the first one that refuses ends the test. A row that the
+// boxes pass must then match the search text (SkillSearch).
 class FilterMatch {
 public:
     // Looks the no-filter texts up now. A pass builds one FilterMatch and keeps it for all its rows:
@@ -64,8 +68,8 @@ public:
     explicit FilterMatch(const FilterTexts &boxes);
     FilterMatch(const FilterTexts &boxes, const FilterTexts &noFilter);
 
-    // True when all four boxes stand at their no-filter texts.
-    bool filtersNothing() const { return m_activeCount == 0; }
+    // True when all four boxes stand at their no-filter texts and there is no search text.
+    bool filtersNothing() const { return m_activeCount == 0 && m_search.isEmpty(); }
     bool passes(const Catalogue &cat, int row) const;
 
 private:
@@ -75,6 +79,7 @@ private:
     };
     std::array<ActiveBox, 4> m_active;
     int m_activeCount = 0;
+    SkillSearch m_search;
 };
 
 // The match rule for a single row, with the no-filter texts looked up now (moving skills between
@@ -119,21 +124,16 @@ struct PassHooks {
 };
 
 // One filter pass over all catalogue rows: the passing rows in catalogue order, or nothing when the
-// pass was abandoned. When all four boxes are at their no-filter texts every row passes untested.
+// pass was abandoned. When all four boxes are at their no-filter texts and there is no search text,
+// every row passes untested.
 std::optional<std::vector<int>> passingRows(const Catalogue &cat, const FilterTexts &boxes,
                                             const PassHooks &hooks = {});
-// The same pass with a text search: a row is shown when the boxes pass it and the text matches.
-std::optional<std::vector<int>> passingRows(const Catalogue &cat, const FilterTexts &boxes,
-                                            const SkillSearch &search, const PassHooks &hooks);
 // A pass over given candidates (catalogue rows; -1 for a name the catalogue lacks), as the editor's
 // right side walks the character's skills: the places in `candidates` that pass, in order. A
-// candidate of -1 has no class, type, attribute or chapter, so it passes only a pass whose boxes
-// filter nothing; the search tests its name from `names` (parallel to candidates) when given.
+// candidate of -1 has no class, type, attribute, chapter or description, so it passes only a pass
+// that filters nothing.
 std::optional<std::vector<int>> passingCandidates(const Catalogue &cat, std::span<const int> candidates,
                                                   const FilterTexts &boxes, const PassHooks &hooks = {});
-std::optional<std::vector<int>> passingCandidates(const Catalogue &cat, std::span<const int> candidates,
-                                                  std::span<const QByteArray> names, const FilterTexts &boxes,
-                                                  const SkillSearch &search, const PassHooks &hooks);
 
 // Tells a running pass that a newer one has started. Each window side owns one.
 class FilterPassCounter {
