@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -168,6 +169,85 @@ TEST_F(FilterBoxesTest, AnAttributeChangeAfterTheRefillSignalsAgain)
     box(FilterBox::Attribute)->setCurrentIndex(2);
     EXPECT_EQ(boxes->text(FilterBox::Attribute), "Luftmagie");
     EXPECT_EQ(signals, std::vector<bool>{false});
+}
+
+void pressEscape(QWidget *target)
+{
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &escape);
+}
+
+class FilterBoxesWithSearch : public FilterBoxesTest {
+protected:
+    void SetUp() override
+    {
+        FilterBoxesTest::SetUp();
+        search = new QLineEdit(&window);
+        boxes->setSearchBox(search);
+        QObject::connect(boxes.get(), &FilterBoxes::searchChanged, [this] { ++searches; });
+    }
+    QLineEdit *search = nullptr;
+    int searches = 0;
+};
+
+TEST_F(FilterBoxesWithSearch, TheSearchTextIsPartOfTheTextsAndTypingItSignalsASearch)
+{
+    EXPECT_EQ(boxes->texts().search, QString());
+    for (QChar c : QString::fromUtf8("Kü")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(search, &press);
+    }
+    EXPECT_EQ(boxes->texts().search, QString::fromUtf8("Kü"));
+    EXPECT_EQ(searches, 2);
+    EXPECT_TRUE(signals.empty()) << "a search is no box change";
+
+    // Setting texts sets the search too, without a signal.
+    FilterTexts set = kNoFilter;
+    set.classText = "Magier";
+    set.search = QStringLiteral("ball");
+    boxes->setTexts(set);
+    EXPECT_EQ(search->text(), QStringLiteral("ball"));
+    EXPECT_EQ(boxes->texts(), set);
+    boxes->resetToNoFilterTexts();
+    EXPECT_EQ(boxes->texts(), kNoFilter);
+    EXPECT_EQ(searches, 2);
+    EXPECT_TRUE(signals.empty());
+}
+
+TEST_F(FilterBoxesWithSearch, EscapeInAnyBoxResetsTheWholeSideWithOnePass)
+{
+    QWidget *targets[] = {search, box(FilterBox::Class)->lineEdit(), box(FilterBox::Type)->lineEdit(),
+                          box(FilterBox::Attribute)->lineEdit(), box(FilterBox::Chapter)->lineEdit()};
+    for (QWidget *target : targets) {
+        FilterTexts set{"Magier", "Standard", "Feuermagie", "Kapitel Eins", QStringLiteral("ball")};
+        boxes->setTexts(set);
+        signals.clear();
+        pressEscape(target);
+        EXPECT_EQ(boxes->texts(), kNoFilter) << target->metaObject()->className();
+        EXPECT_EQ(signals, std::vector<bool>{true});
+    }
+    // Nothing to reset: no pass.
+    signals.clear();
+    pressEscape(search);
+    EXPECT_TRUE(signals.empty());
+    EXPECT_EQ(searches, 0);
+}
+
+TEST_F(FilterBoxesWithSearch, TheContextMenuOfABoxOffersTheResetBesideTheEditingEntries)
+{
+    boxes->setTexts({"Magier", "Typfilter", "Attributfilter", "Kapitelfilter", QStringLiteral("x")});
+    for (QLineEdit *edit : {search, box(FilterBox::Chapter)->lineEdit()}) {
+        std::unique_ptr<QMenu> menu(boxes->createContextMenu(edit));
+        QAction *reset = menu->findChild<QAction *>(QStringLiteral("ResetFiltersAndSearch"));
+        ASSERT_NE(reset, nullptr);
+        EXPECT_EQ(reset->text(), QString::fromUtf8("Filter und Suche zurücksetzen"));
+        EXPECT_GT(menu->actions().size(), 3) << "the usual entries (cut, copy, paste ...) stay";
+        signals.clear();
+        reset->trigger();
+        EXPECT_EQ(boxes->texts(), kNoFilter);
+    }
+    EXPECT_EQ(signals, std::vector<bool>{}) << "the second reset found nothing to do";
+    EXPECT_EQ(search->contextMenuPolicy(), Qt::CustomContextMenu);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "browsing/SkillsFixture.h"
 #include "browsing/core/SkillGridModel.h"
 #include "browsing/gui/FilterBoxes.h"
+#include "browsing/gui/NoMatchesNote.h"
 #include "browsing/gui/SkillDetailPaneView.h"
 #include "mainwindow/gui/mMain.h"
 #include "platform/core/TextCodec.h"
@@ -23,7 +24,9 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
@@ -315,6 +318,68 @@ TEST_F(SkillsWindow, AFilterThatPassesNothingLeavesOneEmptyRowAndSortingKeepsIt)
     EXPECT_EQ(w.ImBottom->picturePath(), design("skill_empty.jpg"));
     EXPECT_EQ(w.bottomSkillNumber(), 0);
     EXPECT_TRUE(Dialogs::shown().isEmpty());
+}
+
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(edit, &press);
+    }
+}
+
+TEST_F(SkillsWindow, TheSearchNarrowsTheRowsAsTheUserTypesTogetherWithTheFilters)
+{
+    TSkills &w = open();
+    EXPECT_EQ(w.EdSearch->geometry(), QRect(240, 44, 192, 19));
+    EXPECT_EQ(w.LbCount->text(), QStringLiteral("6 von 6"));
+    recordProgress();
+    w.SelectSortColumn(2, true);
+
+    // "ei": Heilung (name), Schlag ("Ein Schlag"), Aura ("Eine Aura"), Zorn ("Kein Aufwand").
+    typeInto(w.EdSearch, QStringLiteral("eI"));
+    EXPECT_EQ(rows(), (std::vector<int>{1, 2, 4, 5}));
+    EXPECT_TRUE(progress.empty()) << "a short pass runs without the progress window";
+    EXPECT_EQ(markedColumns(), std::vector<int>{1});
+    EXPECT_EQ(w.LbCount->text(), QStringLiteral("4 von 6"));
+    EXPECT_EQ(w.LbStatus->text(), QStringLiteral("Fertigkeiten: 6"));
+
+    pick(w.CoClass, "M\xF6nch");
+    EXPECT_EQ(rows(), (std::vector<int>{1, 4}));
+    EXPECT_EQ(passesStarted(), 1);
+    EXPECT_EQ(w.LbCount->text(), QStringLiteral("2 von 6"));
+    typeInto(w.EdSearch, QString::fromUtf8("NE"));
+    EXPECT_EQ(rows(), std::vector<int>{4});
+    EXPECT_EQ(passesStarted(), 1);
+}
+
+TEST_F(SkillsWindow, AnEmptyResultSaysSoInsteadOfShowingABlankRowAndEscapeResetsEverything)
+{
+    TSkills &w = open();
+    w.show();
+    pick(w.CoType, "Standard");
+    typeInto(w.EdSearch, QStringLiteral("Drache"));
+    EXPECT_EQ(w.grid()->rowCount(), 1) << "the grid keeps its one empty row";
+    EXPECT_TRUE(w.StringGrid->isRowHidden(0));
+    EXPECT_TRUE(w.noMatchesNote()->isVisibleTo(&w));
+    EXPECT_EQ(w.noMatchesNote()->text(), QStringLiteral("Keine Treffer"));
+    EXPECT_EQ(w.LbCount->text(), QStringLiteral("0 von 6"));
+
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.EdSearch, &escape);
+    EXPECT_EQ(w.filterBoxes()->texts(), kNoFilter);
+    EXPECT_EQ(rows(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_FALSE(w.StringGrid->isRowHidden(0));
+    EXPECT_FALSE(w.noMatchesNote()->isVisibleTo(&w));
+    EXPECT_EQ(w.LbCount->text(), QStringLiteral("6 von 6"));
+
+    // A filter alone that passes nothing says so too; the reset from the boxes' menu undoes it.
+    w.CoType->setEditText(QStringLiteral("standard"));
+    EXPECT_TRUE(w.noMatchesNote()->isVisibleTo(&w));
+    std::unique_ptr<QMenu> menu(w.filterBoxes()->createContextMenu(w.CoType->lineEdit()));
+    menu->findChild<QAction *>(QStringLiteral("ResetFiltersAndSearch"))->trigger();
+    EXPECT_EQ(rows(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_FALSE(w.noMatchesNote()->isVisibleTo(&w));
 }
 
 TEST_F(SkillsWindow, HeaderClicksSortAscendingWithNamesBreakingTies)

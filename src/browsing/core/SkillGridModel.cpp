@@ -56,6 +56,17 @@ void SkillGridModel::showAllRows()
     setRows(std::move(all));
 }
 
+int SkillGridModel::passingRowCount() const
+{
+    return m_rows.size() == 1 && m_rows.front() < 0 ? 0 : int(m_rows.size());
+}
+
+QString shownCountText(int shown, int total)
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    return german.toString(shown) + QStringLiteral(" von ") + german.toString(total);
+}
+
 int SkillGridModel::catalogueRow(int gridRow) const
 {
     return gridRow >= 0 && gridRow < int(m_rows.size()) ? m_rows[size_t(gridRow)] : -1;

@@ -37,6 +37,8 @@ public:
     // The bytes of a cell; empty for the empty row.
     QByteArrayView cellBytes(int gridRow, int gridColumn) const;
     const std::vector<int> &rows() const { return m_rows; }
+    // The number of catalogue rows shown (0 while only the empty row stands).
+    int passingRowCount() const;
 
     // Orders the rows ascending by their sort texts (sortRowsForColumn). Every call sorts ascending.
     void sortByColumn(int gridColumn);
@@ -45,6 +47,9 @@ private:
     const Catalogue &m_catalogue;
     std::vector<int> m_rows{-1};
 };
+
+// The count of rows shown for the user: "12 von 100" (German digit grouping: "1.500 von 100.000").
+QString shownCountText(int shown, int total);
 
 // The sort text of a row for a grid column: that column's cell, "@", then the five cells in grid
 // order, each followed by CR LF. Rows equal in the sort column thus order by their whole row text.

@@ -4,9 +4,18 @@
 #include "startup/core/Catalogue.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QScopedValueRollback>
 
 namespace bvt {
+
+namespace {
+
+const QString kResetEntry = QString::fromUtf8("Filter und Suche zurücksetzen");
+
+} // namespace
 
 QFont smallSansFont()
 {
@@ -29,7 +38,63 @@ FilterBoxes::FilterBoxes(QComboBox *classBox, QComboBox *typeBox, QComboBox *att
         m_lastText[size_t(which)] = combo->currentText();
         connect(combo, &QComboBox::editTextChanged, this, [this, which] { boxTextChanged(which); });
         connect(combo, &QComboBox::currentTextChanged, this, [this, which] { boxTextChanged(which); });
+        offerReset(combo->lineEdit());
     }
+}
+
+void FilterBoxes::offerReset(QLineEdit *edit)
+{
+    edit->installEventFilter(this);
+    edit->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(edit, &QWidget::customContextMenuRequested, this, [this, edit](const QPoint &at) {
+        QMenu *menu = createContextMenu(edit);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(edit->mapToGlobal(at));
+    });
+}
+
+QMenu *FilterBoxes::createContextMenu(QLineEdit *edit)
+{
+    QMenu *menu = edit->createStandardContextMenu();
+    menu->addSeparator();
+    QAction *reset = menu->addAction(kResetEntry, this, &FilterBoxes::resetFiltersAndSearch);
+    reset->setShortcut(QKeySequence(Qt::Key_Escape));
+    reset->setObjectName(QStringLiteral("ResetFiltersAndSearch"));
+    return menu;
+}
+
+bool FilterBoxes::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+        && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        resetFiltersAndSearch();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void FilterBoxes::setSearchBox(QLineEdit *box)
+{
+    m_search = box;
+    box->setFont(smallSansFont());
+    box->setClearButtonEnabled(true);
+    box->setPlaceholderText(QString::fromUtf8("Suchen …"));
+    box->setToolTip(QString::fromUtf8("Zeigt die Fertigkeiten, deren Name oder Beschreibung den Text enthält "
+                                      "(Groß- und Kleinschreibung egal). Esc setzt Filter und Suche zurück."));
+    offerReset(box);
+    connect(box, &QLineEdit::textChanged, this, [this] {
+        if (m_quiet == 0)
+            Q_EMIT searchChanged();
+    });
+}
+
+void FilterBoxes::resetFiltersAndSearch()
+{
+    const FilterTexts reset = noFilterTexts();
+    if (texts() == reset)
+        return;
+    setTexts(reset);
+    Q_EMIT changed(true);
 }
 
 void FilterBoxes::boxTextChanged(FilterBox which)
@@ -83,6 +148,10 @@ void FilterBoxes::setTexts(const FilterTexts &texts)
 {
     for (FilterBox which : kFilterBoxes)
         setBoxText(which, fromAnsi(texts.text(which)));
+    if (m_search) {
+        QScopedValueRollback quiet(m_quiet, m_quiet + 1);
+        m_search->setText(texts.search);
+    }
 }
 
 FilterTexts FilterBoxes::texts() const
@@ -90,6 +159,8 @@ FilterTexts FilterBoxes::texts() const
     FilterTexts texts;
     for (FilterBox which : kFilterBoxes)
         texts.text(which) = text(which);
+    if (m_search)
+        texts.search = m_search->text();
     return texts;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// One set of the four filter boxes (class, type, attribute, chapter) of a window: their list
-// entries, their texts as bytes, the attribute refill, and one change signal for the window's
-// filter pass. The window creates and places the QComboBoxes; this object fills and wires them.
+// One set of the four filter boxes (class, type, attribute, chapter) of a window, with the search
+// box of the same window side: their list entries, their texts as bytes, the attribute refill, the
+// reset of the whole side, and the change signals for the window's filter pass. The window creates
+// and places the controls; this object fills and wires them.
 #include "browsing/core/SkillFilters.h"
 
 #include <QByteArray>
@@ -12,6 +13,8 @@
 #include <array>
 
 class QComboBox;
+class QLineEdit;
+class QMenu;
 
 namespace bvt {
 
@@ -31,12 +34,22 @@ public:
     // The fixed first entries and the catalogue lists as they stand; the box texts stay as they were.
     void fillInitialEntries(const Catalogue &cat);
 
-    // Setting texts never emits changed().
+    // The side's search box: its text is FilterTexts::search; typing in it emits searchChanged().
+    void setSearchBox(QLineEdit *box);
+    QLineEdit *searchBox() const { return m_search; }
+
+    // Setting texts never emits changed() (the search box's text is set too, when there is one).
     void setTexts(const FilterTexts &texts);
     FilterTexts texts() const;
     QByteArray text(FilterBox box) const;
-    // Each box's text := its no-filter text.
+    // Each box's text := its no-filter text; the search box is emptied.
     void resetToNoFilterTexts();
+    // The reset action of a window side (Esc in a box or the search box, and the entry of their
+    // context menus): the boxes back at their no-filter texts and the search emptied, then one
+    // changed(true) when anything was changed.
+    void resetFiltersAndSearch();
+    // The context menu of a box's or the search box's text: the usual editing entries and the reset.
+    QMenu *createContextMenu(QLineEdit *edit);
 
     // FillAttributeFilter on the attribute box for the class text: the list is replaced and, when
     // a class is chosen, the text reset to the no-filter text while fillingAttributes() is true.
@@ -49,13 +62,21 @@ Q_SIGNALS:
     // A box's text changed by picking or typing: class, type or chapter -> true (refill the
     // attribute box), attribute -> false, but not while the attribute box is being refilled.
     void changed(bool refillAttributes);
+    // The search text changed by typing (or by the clear button).
+    void searchChanged();
+
+protected:
+    // Esc in a box or the search box.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void boxTextChanged(FilterBox box);
+    void offerReset(QLineEdit *edit);
     void setBoxText(FilterBox box, const QString &text);
     void replaceEntries(FilterBox box, const QList<QByteArray> &entries);
 
     std::array<QComboBox *, 4> m_boxes;
+    QLineEdit *m_search = nullptr;
     // The last text seen per box: a pick emits two Qt signals, the window hears one change.
     std::array<QString, 4> m_lastText;
     int m_quiet = 0;

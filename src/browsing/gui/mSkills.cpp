@@ -2,6 +2,7 @@
 
 #include "browsing/core/SkillGridModel.h"
 #include "browsing/gui/FilterBoxes.h"
+#include "browsing/gui/NoMatchesNote.h"
 #include "browsing/gui/SkillDetailPaneView.h"
 #include "mainwindow/gui/mMain.h"
 #include "platform/core/TextCodec.h"
@@ -18,7 +19,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTableView>
 #include <QTextEdit>
@@ -35,6 +38,8 @@ constexpr std::array<int, TSkills::kColumnCount> kHeaderLefts = {8, 163, 244, 38
 constexpr std::array<int, TSkills::kColumnCount> kHeaderWidths = {156, 82, 141, 75, 99};
 constexpr std::array<int, TSkills::kColumnCount> kColumnWidths = {153, 80, 139, 73, 97};
 constexpr int kRowHeight = 17;
+// A pass that the search starts shows the progress window only when it runs longer than this.
+constexpr int kQuietPassMs = 300;
 
 const WindowFactoryRegistration registration(ProgramWindow::SkillList, [](const QString &) { TSkills::open(); });
 
@@ -94,6 +99,10 @@ void TSkills::createControls()
     CoType = filterBox(this, QStringLiteral("CoType"), 296);
     CoUnit = filterBox(this, QStringLiteral("CoUnit"), 440);
     m_filters = new FilterBoxes(CoClass, CoType, CoAttribute, CoUnit, this);
+    EdSearch = addControl<QLineEdit>(this, QStringLiteral("EdSearch"), QRect(240, 44, 192, 19));
+    m_filters->setSearchBox(EdSearch);
+    LbCount = label(this, QStringLiteral("LbCount"), QRect(377, 620, 200, 16));
+    LbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (int i = 0; i < kColumnCount; ++i)
         m_columnButtons[size_t(i)] =
             addPicture(QStringLiteral("BtCol") + QString::number(i + 1),
@@ -123,6 +132,7 @@ void TSkills::createControls()
     for (int i = 0; i < kColumnCount; ++i)
         connect(m_columnButtons[size_t(i)], &PictureControl::clicked, this, [this, i] { BtColClick(i + 1); });
     connect(m_filters, &FilterBoxes::changed, this, &TSkills::ApplyFilters);
+    connect(m_filters, &FilterBoxes::searchChanged, this, &TSkills::ApplySearch);
 }
 
 void TSkills::createGrid()
@@ -151,6 +161,7 @@ void TSkills::createGrid()
     connect(m_grid, &QAbstractItemModel::modelReset, this, &TSkills::applyColumnWidths);
     connect(StringGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TSkills::StringGridSelectCell);
+    m_noMatches = new NoMatchesNote(StringGrid);
 }
 
 void TSkills::applyColumnWidths()
@@ -166,6 +177,7 @@ void TSkills::startSequence()
     dressControls(this, {ImBackground, ImClose, ImBottom});
     ApplyStyleFont(LbStatus);
     ApplyStyleFont(LbInfo);
+    ApplyStyleFont(LbCount);
     SelectSortColumn(1, false);
     placeBelowMainWindow();
     m_filters->resetToNoFilterTexts();
@@ -176,6 +188,7 @@ void TSkills::startSequence()
     fillGrid();
     m_filters->fillInitialEntries(catalogue());
     showCatalogueSize();
+    showShownCount();
     endProgress();
 }
 
@@ -213,6 +226,15 @@ void TSkills::endProgress()
     m_events.serviceNow();
 }
 
+void TSkills::showShownCount()
+{
+    const int shown = m_grid->passingRowCount();
+    LbCount->setText(shownCountText(shown, catalogue().rowCount()));
+    // The grid keeps its one empty row; the note stands in its place.
+    StringGrid->setRowHidden(0, shown == 0);
+    m_noMatches->setShown(shown == 0);
+}
+
 void TSkills::showCatalogueSize()
 {
     LbStatus->setText(fromAnsi(GetText("SkillDatabase")) + QStringLiteral(": ")
@@ -228,7 +250,11 @@ void TSkills::SelectSortColumn(int column, bool sort)
         m_grid->sortByColumn(column - 1);
 }
 
-void TSkills::ApplyFilters(bool refillAttributes)
+void TSkills::ApplyFilters(bool refillAttributes) { runPass(refillAttributes, false); }
+
+void TSkills::ApplySearch() { runPass(false, true); }
+
+void TSkills::runPass(bool refillAttributes, bool quiet)
 {
     // Events are serviced while the pass runs, so a box may change meanwhile: that change starts
     // the next pass at once, and this one, once control comes back to it, gives way and returns
@@ -237,16 +263,28 @@ void TSkills::ApplyFilters(bool refillAttributes)
     const QPointer<TSkills> self(this);
     const auto superseded = [self, ticket] { return !self || self->m_passes.superseded(ticket); };
 
-    beginProgress("Filtering");
-    if (superseded())
-        return;
+    // A keystroke in the search box keeps the rows on screen until the new ones are ready.
+    bool progressShown = !quiet;
+    QElapsedTimer running;
+    running.start();
+    if (progressShown) {
+        beginProgress("Filtering");
+        if (superseded())
+            return;
+    }
     if (refillAttributes)
         m_filters->refillAttributes(m_filters->text(FilterBox::Class));
-    m_grid->setRows({});
+    if (!quiet)
+        m_grid->setRows({});
 
     PassHooks hooks;
-    hooks.progress = [this](int percent) {
-        m_progress->setPosition(percent);
+    hooks.progress = [&](int percent) {
+        if (!progressShown && running.elapsed() >= kQuietPassMs) {
+            progressShown = true;
+            beginProgress("Filtering");
+        }
+        if (progressShown)
+            m_progress->setPosition(percent);
         m_events.serviceIfDue();
     };
     hooks.abandoned = superseded;
@@ -256,7 +294,9 @@ void TSkills::ApplyFilters(bool refillAttributes)
     m_grid->setRows(std::move(*rows));
     SelectSortColumn(1, false);
     showCatalogueSize();
-    endProgress();
+    showShownCount();
+    if (progressShown)
+        endProgress();
 }
 
 bool TSkills::fillingAttributes() const { return m_filters->fillingAttributes(); }

@@ -13,6 +13,7 @@
 class QCloseEvent;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QModelIndex;
 class QTableView;
 class QTextEdit;
@@ -20,6 +21,7 @@ class QTextEdit;
 namespace bvt {
 
 class FilterBoxes;
+class NoMatchesNote;
 class PictureControl;
 class ProgressWindow;
 class SkillDetailPaneView;
@@ -48,6 +50,9 @@ public:
     QComboBox *CoAttribute;
     QComboBox *CoType;
     QComboBox *CoUnit;
+    // The search box between the two labels, and the count of rows shown below the detail pane.
+    QLineEdit *EdSearch;
+    QLabel *LbCount;
     PictureControl *BtCol1;
     PictureControl *BtCol2;
     PictureControl *BtCol3;
@@ -63,6 +68,9 @@ public:
     // One filter pass over the whole catalogue; the grid then shows the passing rows in catalogue
     // order. A box change while it runs abandons it for a new pass with the latest texts.
     void ApplyFilters(bool refillAttributes);
+    // The same pass when the search text changes as the user types: the progress window appears
+    // only when the pass runs long.
+    void ApplySearch();
 
     // The header marked as the active sort column (1..5).
     int sortColumn() const { return m_sortColumn; }
@@ -70,6 +78,7 @@ public:
     int bottomSkillNumber() const;
 
     SkillGridModel *grid() const { return m_grid; }
+    NoMatchesNote *noMatchesNote() const { return m_noMatches; }
     FilterBoxes *filterBoxes() const { return m_filters; }
     SkillDetailPaneView *bottomPane() const { return m_bottomPane; }
     ProgressWindow *progressWindow() const { return m_progress; }
@@ -88,14 +97,17 @@ private:
     void applyColumnWidths();
     void startSequence();
     void fillGrid();
+    void runPass(bool refillAttributes, bool quiet);
     void beginProgress(QByteArrayView textKey);
     void endProgress();
     void showCatalogueSize();
+    void showShownCount();
 
     std::array<PictureControl *, kColumnCount> m_columnButtons{};
     SkillGridModel *m_grid = nullptr;
     FilterBoxes *m_filters = nullptr;
     SkillDetailPaneView *m_bottomPane = nullptr;
+    NoMatchesNote *m_noMatches = nullptr;
     ProgressWindow *m_progress = nullptr;
     FilterPassCounter m_passes;
     EventPacer m_events;
