@@ -3,6 +3,7 @@
 // skills the catalogue lacks, and the windows opened through the program's window hooks.
 #include "EditorFixture.h"
 
+#include "browsing/gui/NoMatchesNote.h"
 #include "platform/core/FileError.h"
 #include "platform/core/SaveFile.h"
 #include "platform/gui/Desktop.h"
@@ -110,8 +111,11 @@ TEST_F(GuiCharacter, ControlsSitAtTheirPlacesDressedFromTheCharacterSection)
         {editor->CoUnitRight, "CoUnitRight", QRect(448, 264, 121, 21)},
         {editor->BtAdd, "BtAdd", QRect(272, 232, 33, 201)},
         {editor->BtRemove, "BtRemove", QRect(272, 438, 33, 201)},
-        {editor->LiLeft, "LiLeft", QRect(8, 296, 257, 343)},
-        {editor->LiRight, "LiRight", QRect(312, 296, 257, 343)},
+        // The search box of each side takes the top of the lengthened list's place.
+        {editor->EdSearchLeft, "EdSearchLeft", QRect(8, 296, 257, 21)},
+        {editor->LiLeft, "LiLeft", QRect(8, 320, 257, 319)},
+        {editor->EdSearchRight, "EdSearchRight", QRect(312, 296, 257, 21)},
+        {editor->LiRight, "LiRight", QRect(312, 320, 257, 319)},
     };
     for (const Place &p : places) {
         EXPECT_EQ(p.control->objectName(), QLatin1String(p.name));
@@ -273,6 +277,58 @@ TEST_F(GuiCharacter, MovesUnderFiltersKeepHiddenSkillsInTheCharacterOnly)
     test::sendClick(editor->BtRemove);
     EXPECT_EQ(rows(editor->LiRight), QStringList{QStringLiteral("Feuerball")});
     EXPECT_TRUE(rows(editor->LiLeft).contains(QStringLiteral("Eisspeer")));
+}
+
+TEST_F(GuiCharacter, EachSideSearchesOnItsOwnAndTheSearchIsNotPartOfTheCharacter)
+{
+    TCharacter *editor = newEditor();
+    typeInto(editor->EdSearchLeft, QStringLiteral("EI"));
+    EXPECT_EQ(rows(editor->LiLeft), (QStringList{QStringLiteral("Eisspeer"), QStringLiteral("Heilung")}));
+    EXPECT_EQ(editor->LbStatusLeft->text(), QStringLiteral("2 / 7"));
+    EXPECT_FALSE(editor->Modified) << "the search text is not stored";
+    EXPECT_TRUE(editor->JvProgressDialog->isHidden());
+    const std::array<QByteArray, 8> noFilters = {"Klassenfilter", "Typfilter", "Attributfilter", "Kapitelfilter",
+                                                 "Klassenfilter", "Typfilter", "Attributfilter", "Kapitelfilter"};
+    EXPECT_EQ(editor->currentCharacter().filters, noFilters);
+
+    choose(editor->CoClassLeft, QStringLiteral("Magier"));
+    EXPECT_EQ(rows(editor->LiLeft), QStringList{QStringLiteral("Eisspeer")});
+    EXPECT_TRUE(editor->Modified);
+
+    // A skill moved to the right while the right search does not find it is in the character only.
+    typeInto(editor->EdSearchRight, QStringLiteral("blitz"));
+    EXPECT_TRUE(editor->noMatchesNote(EditorSide::Right)->isVisibleTo(editor));
+    select(editor->LiLeft, {QStringLiteral("Eisspeer")});
+    test::sendClick(editor->BtAdd);
+    EXPECT_EQ(names(editor->CharacterSkills()), QStringList{QStringLiteral("Eisspeer")});
+    EXPECT_TRUE(rows(editor->LiRight).isEmpty());
+    EXPECT_TRUE(rows(editor->LiLeft).isEmpty());
+    EXPECT_TRUE(editor->noMatchesNote(EditorSide::Right)->isVisibleTo(editor));
+    EXPECT_TRUE(editor->noMatchesNote(EditorSide::Left)->isVisibleTo(editor));
+
+    // Esc in a side's search box resets that side only.
+    sendKey(editor->EdSearchRight, Qt::Key_Escape);
+    EXPECT_EQ(rows(editor->LiRight), QStringList{QStringLiteral("Eisspeer")});
+    EXPECT_FALSE(editor->noMatchesNote(EditorSide::Right)->isVisibleTo(editor));
+    EXPECT_EQ(editor->EdSearchLeft->text(), QStringLiteral("EI"));
+    EXPECT_EQ(editor->CoClassLeft->currentText(), QStringLiteral("Magier"));
+    // Esc in a filter box resets its side's boxes and search alike.
+    sendKey(editor->CoClassLeft->lineEdit(), Qt::Key_Escape);
+    EXPECT_TRUE(editor->EdSearchLeft->text().isEmpty());
+    EXPECT_EQ(editor->CoClassLeft->currentText(), QStringLiteral("Klassenfilter"));
+    QStringList offered = kAllSkills;
+    offered.removeAll(QStringLiteral("Eisspeer"));
+    EXPECT_EQ(rows(editor->LiLeft), offered);
+}
+
+TEST_F(GuiCharacter, AnEmptyListSaysNoMatchesOnlyWhenItsSideFilters)
+{
+    TCharacter *editor = newEditor();
+    EXPECT_TRUE(rows(editor->LiRight).isEmpty());
+    EXPECT_FALSE(editor->noMatchesNote(EditorSide::Right)->isVisibleTo(editor)) << "a new character has no skills";
+    choose(editor->CoTypeRight, QStringLiteral("Standard"));
+    EXPECT_TRUE(editor->noMatchesNote(EditorSide::Right)->isVisibleTo(editor));
+    EXPECT_EQ(editor->noMatchesNote(EditorSide::Right)->text(), QStringLiteral("Keine Treffer"));
 }
 
 TEST_F(GuiCharacter, EnterWithoutSelectionOnlyMarksTheCharacterModified)

@@ -1,6 +1,8 @@
 #include "characters/gui/mCharacter.h"
 
+#include "browsing/gui/EventPacer.h"
 #include "browsing/gui/FilterBoxes.h"
+#include "browsing/gui/NoMatchesNote.h"
 #include "browsing/gui/SkillDetailPaneView.h"
 #include "characters/core/CharacterChecks.h"
 #include "characters/gui/CharacterControls.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +48,8 @@ const QString kPictureHint = QString::fromUtf8("Klicken für mehr Informationen"
 constexpr int kWindowFontPixels = 13;
 constexpr int kControlFontPixels = 11;
 constexpr int kListRowHeight = 13;
+// A pass that the search starts shows the progress window only when it runs longer than this.
+constexpr int kQuietPassMs = 300;
 
 void tellMain(bool opened)
 {
@@ -86,6 +91,7 @@ struct TCharacter::SideLayout {
     const char *suffix;
     // Left edge of the class and type boxes; the attribute and chapter boxes sit 136 pixels further.
     int boxesLeft;
+    QRect search;
     QRect list;
     QRect status;
     QRect picture;
@@ -96,27 +102,31 @@ struct TCharacter::SideLayout {
     QComboBox *TCharacter::*attributeBox;
     QComboBox *TCharacter::*chapterBox;
     QListView *TCharacter::*listBox;
+    QLineEdit *TCharacter::*searchBox;
     QLabel *TCharacter::*statusLabel;
     PictureControl *TCharacter::*pictureControl;
     QTextEdit *TCharacter::*descriptionBox;
 };
 
 // The window's progress window for one long step. Steps may nest (a filter pass inside loading,
-// a save while a pass runs): an inner step puts the outer one's text back when it ends.
+// a save while a pass runs): an inner step puts the outer one's text back when it ends. A quiet
+// step (the search as the user types) shows the window only once it has run for a while, and
+// services pending events at a pace that keeps typing smooth.
 class TCharacter::ProgressRun {
 public:
-    ProgressRun(TCharacter *editor, QByteArrayView key)
-        : m_editor(editor), m_window(editor->JvProgressDialog), m_outerText(m_window->text()),
-          m_outerPosition(m_window->position())
+    enum class Mode { Shown, Quiet };
+
+    ProgressRun(TCharacter *editor, QByteArrayView key, Mode mode = Mode::Shown)
+        : m_editor(editor), m_window(editor->JvProgressDialog), m_key(key.toByteArray()), m_quiet(mode == Mode::Quiet)
     {
-        ++m_editor->m_progressDepth;
-        m_window->setPosition(0);
-        m_window->setText(fromAnsi(GetText(key)));
-        m_window->setCaption(fromAnsi(GetText("PleaseWait")));
-        m_window->show();
+        m_running.start();
+        if (!m_quiet)
+            showWindow();
     }
     ~ProgressRun()
     {
+        if (!m_shown)
+            return;
         if (--m_editor->m_progressDepth > 0) {
             m_window->setText(m_outerText);
             m_window->setPosition(m_outerPosition);
@@ -132,19 +142,45 @@ public:
     ProgressRun(const ProgressRun &) = delete;
     ProgressRun &operator=(const ProgressRun &) = delete;
 
-    void setPosition(int percent) { m_window->setPosition(percent); }
+    void setPosition(int percent)
+    {
+        if (!m_shown && m_running.elapsed() >= kQuietPassMs)
+            showWindow();
+        if (m_shown)
+            m_window->setPosition(percent);
+    }
     // Sets the position and keeps the windows alive.
     void step(int percent)
     {
         setPosition(percent);
-        processPendingEvents();
+        if (m_quiet)
+            m_events.serviceIfDue();
+        else
+            processPendingEvents();
     }
 
 private:
+    void showWindow()
+    {
+        m_shown = true;
+        m_outerText = m_window->text();
+        m_outerPosition = m_window->position();
+        ++m_editor->m_progressDepth;
+        m_window->setPosition(0);
+        m_window->setText(fromAnsi(GetText(m_key)));
+        m_window->setCaption(fromAnsi(GetText("PleaseWait")));
+        m_window->show();
+    }
+
     TCharacter *m_editor;
     ProgressWindow *m_window;
+    QByteArray m_key;
+    bool m_quiet;
+    bool m_shown = false;
     QString m_outerText;
-    int m_outerPosition;
+    int m_outerPosition = 0;
+    QElapsedTimer m_running;
+    EventPacer m_events;
 };
 
 // Keeps the user's input away from the window while it loads, creates or saves a character, so
@@ -240,13 +276,17 @@ void TCharacter::createControls()
     BtGoFgrRight = addPicture(QStringLiteral("BtGoFgrRight"), QRect(312, 614, 257, 25));
 
     static const SideLayout layouts[] = {
-        {EditorSide::Left, "Left", 8, QRect(8, 296, 257, 343), QRect(208, 218, 57, 12), QRect(9, 121, 65, 65),
+        {EditorSide::Left, "Left", 8, QRect(8, 296, 257, 21), QRect(8, 320, 257, 319), QRect(208, 218, 57, 12),
+         QRect(9, 121, 65, 65),
          QRect(80, 120, 209, 66), DetailPane::Left, &TCharacter::CoClassLeft, &TCharacter::CoTypeLeft,
-         &TCharacter::CoAttributeLeft, &TCharacter::CoUnitLeft, &TCharacter::LiLeft, &TCharacter::LbStatusLeft,
+         &TCharacter::CoAttributeLeft, &TCharacter::CoUnitLeft, &TCharacter::LiLeft, &TCharacter::EdSearchLeft,
+         &TCharacter::LbStatusLeft,
          &TCharacter::ImLeft, &TCharacter::MeLeft},
-        {EditorSide::Right, "Right", 312, QRect(312, 296, 257, 343), QRect(512, 218, 57, 12),
+        {EditorSide::Right, "Right", 312, QRect(312, 296, 257, 21), QRect(312, 320, 257, 319),
+         QRect(512, 218, 57, 12),
          QRect(297, 121, 65, 65), QRect(368, 120, 201, 66), DetailPane::Right, &TCharacter::CoClassRight,
          &TCharacter::CoTypeRight, &TCharacter::CoAttributeRight, &TCharacter::CoUnitRight, &TCharacter::LiRight,
+         &TCharacter::EdSearchRight,
          &TCharacter::LbStatusRight, &TCharacter::ImRight, &TCharacter::MeRight},
     };
     for (const SideLayout &layout : layouts)
@@ -309,6 +349,10 @@ void TCharacter::buildSide(const SideLayout &layout)
     this->*layout.chapterBox = comboAt("Unit", QRect(x + 136, 264, 121, 21));
     s.filters = new FilterBoxes(this->*layout.classBox, this->*layout.typeBox, this->*layout.attributeBox,
                                 this->*layout.chapterBox, this);
+    auto *search = addTextBox(this, QStringLiteral("EdSearch") + suffix, layout.search);
+    s.filters->setSearchBox(search);
+    search->setFont(controlFont);
+    this->*layout.searchBox = search;
 
     auto *list = new QListView(this);
     list->setObjectName(QStringLiteral("Li") + suffix);
@@ -321,9 +365,11 @@ void TCharacter::buildSide(const SideLayout &layout)
     list->setItemDelegate(new FixedRowHeight(kListRowHeight, list));
     list->installEventFilter(this);
     s.list = this->*layout.listBox = list;
+    s.noMatches = new NoMatchesNote(list);
 
     const EditorSide which = layout.which;
     connect(s.filters, &FilterBoxes::changed, this, [this, which](bool refill) { filterSide(which, refill); });
+    connect(s.filters, &FilterBoxes::searchChanged, this, [this, which] { filterSide(which, false, true); });
     connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this, which] { showSelectedSkill(which); });
     connect(list, &QListView::doubleClicked, this, [this, which] { moveFrom(which); });
@@ -331,9 +377,11 @@ void TCharacter::buildSide(const SideLayout &layout)
 
 void TCharacter::orderTabs()
 {
-    QWidget *const order[] = {CoClassLeft, CoAttributeLeft, CoTypeLeft,  CoUnitLeft,       EdName,
-                              CbClass1,    CbClass2,        LiLeft,      LiRight,          CoClassRight,
-                              CoUnitRight, CoAttributeRight, CoTypeRight, MeLeft,          MeRight};
+    // The search boxes stand before their lists.
+    QWidget *const order[] = {CoClassLeft,  CoAttributeLeft, CoTypeLeft,    CoUnitLeft,  EdName,
+                              CbClass1,     CbClass2,        EdSearchLeft,  LiLeft,      EdSearchRight,
+                              LiRight,      CoClassRight,    CoUnitRight,   CoAttributeRight, CoTypeRight,
+                              MeLeft,       MeRight};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -478,13 +526,14 @@ void TCharacter::FilterLeft(bool refill) { filterSide(EditorSide::Left, refill);
 
 void TCharacter::FilterRight(bool refill) { filterSide(EditorSide::Right, refill); }
 
-void TCharacter::filterSide(EditorSide which, bool refill)
+void TCharacter::filterSide(EditorSide which, bool refill, bool quiet)
 {
     Busy busy(this);
     Side &s = side(which);
-    // The filter texts are part of the stored character.
-    Modified = true;
-    ProgressRun progress(this, "Filtering");
+    // The filter texts are part of the stored character; the search text is not.
+    if (!quiet)
+        Modified = true;
+    ProgressRun progress(this, "Filtering", quiet ? ProgressRun::Mode::Quiet : ProgressRun::Mode::Shown);
     if (refill)
         s.filters->refillAttributes(s.filters->text(FilterBox::Class));
     // A box changed while this pass services events starts a newer pass, which this one then
@@ -530,6 +579,14 @@ void TCharacter::updateStatusLabels()
 {
     for (Side &s : m_sides)
         s.status->setText(m_model.statusText(s.which));
+    showNoMatches();
+}
+
+void TCharacter::showNoMatches()
+{
+    // An empty list says why only when its filters or search emptied it.
+    for (Side &s : m_sides)
+        s.noMatches->setShown(m_model.list(s.which).size() == 0 && !FilterMatch(s.filters->texts()).filtersNothing());
 }
 
 bool TCharacter::nameCheck() const

@@ -25,6 +25,7 @@ namespace bvt {
 
 class ClassBox;
 class FilterBoxes;
+class NoMatchesNote;
 class PictureControl;
 class ProgressWindow;
 class SkillDetailPaneView;
@@ -67,6 +68,8 @@ public:
     int LeftSkillNumber() const;
     int RightSkillNumber() const;
     const CharacterEditorModel &model() const { return m_model; }
+    FilterBoxes *filterBoxes(EditorSide which) const { return m_sides[size_t(which)].filters; }
+    NoMatchesNote *noMatchesNote(EditorSide which) const { return m_sides[size_t(which)].noMatches; }
     // The character as it would be saved now.
     CharacterData currentCharacter() const;
 
@@ -98,6 +101,9 @@ public:
     PictureControl *BtRemove;
     QListView *LiLeft;
     QListView *LiRight;
+    // The search boxes above the lists.
+    QLineEdit *EdSearchLeft;
+    QLineEdit *EdSearchRight;
     PictureControl *BtGoFgrLeft;
     PictureControl *BtGoFgrRight;
     ProgressWindow *JvProgressDialog;
@@ -116,6 +122,7 @@ private:
         QListView *list = nullptr;
         QLabel *status = nullptr;
         SkillDetailPaneView *pane = nullptr;
+        NoMatchesNote *noMatches = nullptr;
         FilterPassCounter passes;
     };
     struct SideLayout;
@@ -132,10 +139,13 @@ private:
     void refillFreshAttributeBoxes();
     Side &side(EditorSide which) { return m_sides[size_t(which)]; }
 
-    void filterSide(EditorSide which, bool refill);
+    // A pass that the search box starts (quiet) shows the progress window only when it runs long and
+    // leaves Modified alone: the search text is not stored.
+    void filterSide(EditorSide which, bool refill, bool quiet = false);
     void moveFrom(EditorSide which);
     void showSelectedSkill(EditorSide which);
     void updateStatusLabels();
+    void showNoMatches();
     void setCharacterTexts(const CharacterData &data);
 
     // FormCloseQuery: true when the window may close.
