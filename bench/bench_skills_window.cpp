@@ -20,6 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
 #include <cstdio>
 #include <malloc.h>
 
@@ -158,6 +160,49 @@ void BM_FilterPass(benchmark::State &state)
 BENCHMARK(BM_FilterPass)
     ->ArgsProduct({{10000, 100000}, {0, 1}})
     ->ArgNames({"skills", "byClass"})
+    ->Unit(benchmark::kMillisecond);
+
+// A keystroke in the search box: the window's whole pass for the typed text (ApplySearch: the rows
+// tested, the grid refilled, the count shown), beside the plain filter pass by class of the same
+// window in the same run. "vs_filter" is the keystroke's CPU time over the plain pass's.
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+void BM_SearchKeystroke(benchmark::State &state)
+{
+    useCatalogue(int(state.range(0)));
+    TSkills *window = new TSkills;
+    const FilterTexts plain{"Klasse3", "Typfilter", "Attributfilter", "Kapitelfilter"};
+    constexpr int kPlainPasses = 10;
+    double start = threadCpuSeconds();
+    for (int i = 0; i < kPlainPasses; ++i) {
+        window->filterBoxes()->setTexts(plain);
+        window->ApplyFilters(false);
+    }
+    const double plainSeconds = (threadCpuSeconds() - start) / kPlainPasses;
+
+    const char *const texts[] = {"z", "flu", "Xylophon"};
+    FilterTexts typed{"Klassenfilter", "Typfilter", "Attributfilter", "Kapitelfilter"};
+    typed.search = QString::fromLatin1(texts[state.range(1)]);
+    double total = 0;
+    for (auto _ : state) {
+        window->filterBoxes()->setTexts(typed);
+        start = threadCpuSeconds();
+        window->ApplySearch();
+        total += threadCpuSeconds() - start;
+    }
+    state.counters["rows"] = double(window->grid()->passingRowCount());
+    state.counters["vs_filter"] = total / double(state.iterations()) / plainSeconds;
+    state.SetLabel(texts[state.range(1)]);
+    closeWindow(window);
+}
+BENCHMARK(BM_SearchKeystroke)
+    ->ArgsProduct({{10000, 100000}, {0, 1, 2}})
+    ->ArgNames({"skills", "text"})
     ->Unit(benchmark::kMillisecond);
 
 // SelectSortColumn with sorting, on all rows in catalogue order.
