@@ -91,14 +91,20 @@ TEST_F(ShareCodeTest, ACharacterComesBackAsItWasAndTwentySkillsFitAChatMessage)
     EXPECT_LE(code.size(), 200) << code.toStdString();
     EXPECT_EQ(read(code), twenty);
 
-    // Repeats, names the catalogue lacks, numbers that are not plain decimals, letter case.
+    // Repeats, names the catalogue lacks or has in other letter case, numbers that are not plain
+    // decimals or that two rows share: each comes back exactly as it was.
+    append("FERTIGKEIT 1", "9000");
+    append("Doppelt", "1007");
     CharacterData odd = character(3);
-    odd.skills += {"Fertigkeit 1", "Unbekannt", "Alte Nummer", "Riesig", "4711", "fertigkeit 2"};
-    CharacterData expected = odd;
-    expected.skills.replace(expected.skills.indexOf("fertigkeit 2"), "Fertigkeit 2");
+    odd.skills += {"Fertigkeit 1", "FERTIGKEIT 1", "Unbekannt", "Alte Nummer", "Riesig", "4711", "fertigkeit 2",
+                   "Doppelt", "Fertigkeit 1"};
     sortSkillNames(odd.skills);
-    sortSkillNames(expected.skills);
-    EXPECT_EQ(read(makeShareCode(odd, cat)), expected);
+    // Names that differ only in letter case sort as equals; their order among themselves may differ.
+    const auto byBytes = [](CharacterData d) {
+        std::sort(d.skills.begin(), d.skills.end());
+        return d;
+    };
+    EXPECT_EQ(byBytes(read(makeShareCode(odd, cat))), byBytes(odd));
 
     CharacterData empty;
     EXPECT_EQ(read(makeShareCode(empty, cat)), empty);

@@ -111,8 +111,11 @@ private:
     bool m_broken = false;
 };
 
-// The number under which the file writer stores the skill, when it is a plain positive decimal.
-std::optional<int32_t> storedNumber(const Catalogue &cat, const QByteArray &name)
+// The skill's number when the number reads back as exactly this name: a plain positive decimal
+// whose first row in the catalogue bears the name. Anything else (a name the catalogue lacks, one
+// in other letter case, a number shared by two rows) travels as text, so every code reads back
+// as the character it was made of.
+std::optional<int32_t> codedNumber(const Catalogue &cat, const QByteArray &name)
 {
     const int row = cat.column(Catalogue::Name).indexOfIgnoreCase(name);
     if (row < 0)
@@ -121,6 +124,9 @@ std::optional<int32_t> storedNumber(const Catalogue &cat, const QByteArray &name
     bool ok = false;
     const int32_t number = text.toByteArray().toInt(&ok);
     if (!ok || number <= 0 || QByteArray::number(number) != text)
+        return std::nullopt;
+    const int back = cat.column(Catalogue::Number).indexOfIgnoreCase(text);
+    if (cat.cell(Catalogue::Name, back) != QByteArrayView(name))
         return std::nullopt;
     return number;
 }
@@ -243,7 +249,7 @@ QByteArray shareCodeContent(const CharacterData &data, const Catalogue &cat)
     std::vector<int32_t> numbers;
     QList<QByteArray> texts;
     for (const QByteArray &skill : data.skills) {
-        if (const std::optional<int32_t> number = storedNumber(cat, skill))
+        if (const std::optional<int32_t> number = codedNumber(cat, skill))
             numbers.push_back(*number);
         else
             texts.append(skill);
