@@ -1,0 +1,77 @@
+// The readable text of a character for forums.
+#include "characters/core/ForumText.h"
+
+#include "browsing/BrowsingFixtures.h"
+#include "presentation/core/Language.h"
+
+#include <gtest/gtest.h>
+
+namespace bvt::test {
+namespace {
+
+class ForumTextTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        addRows(cat, {
+                         {"Wuchtiger Hieb", "Krieger", "Standard", "Schwertkunst", "Eins", "1", "", "a.jpg",
+                          {"0", "0", "0", "0", "6"}},
+                         {"Schildwall", "Krieger", "Standard", "Taktik", "Eins", "2", "", "b.jpg",
+                          {"0", "5", "1", "30", "0"}},
+                         {"Klingenwirbel", "Krieger", "Elite-Fertigkeit", "Schwertkunst", "Eins", "3", "", "c.jpg",
+                          {"0", "10", "0", "20", "0"}},
+                         {"Segen", "M\xF6nch", "Standard", "Heilgebete", "Eins", "4", "", "d.jpg",
+                          {"1", "0", "0", "0", "0"}},
+                         {"Ruhe", "M\xF6nch", "Standard", "Ohne", "Eins", "5", "", "e.jpg",
+                          {"0", "0", "0", "0", "0"}},
+                     });
+        // The catalogue lists Taktik before Schwertkunst; "Ohne" is not listed at all.
+        addAttributes(cat, {{"Taktik", "Krieger"}, {"Schwertkunst", "Krieger"}, {"Heilgebete", "M\xF6nch"}});
+        data.name = "Thorgrim";
+        data.class1 = "Krieger";
+        data.class2 = "M\xF6nch";
+        data.skills = {"Klingenwirbel", "Ruhe", "schildwall", "Segen", "Unbekannt", "Wuchtiger Hieb"};
+    }
+
+    ProgramFolder folder;
+    Catalogue cat;
+    CharacterData data;
+};
+
+TEST_F(ForumTextTest, SkillsStandGroupedByAttributeInCatalogueOrderWithTheirCosts)
+{
+    writeLanguage(folder, "SkillUpkeep=Unterhalt\nSkillEnergy=Energie\nSkillActivation=Aktivierung\n"
+                          "SkillRecharge=Wiederaufladung\nSkillAdrenaline=Adrenalin\n");
+    ASSERT_TRUE(LoadLanguageAndSkin());
+    EXPECT_EQ(characterForumText(data, cat), QString::fromUtf8("Thorgrim – Krieger / Mönch\n"
+                                                                "\n"
+                                                                "Taktik\n"
+                                                                "- Schildwall (Energie 5, Aktivierung 1, Wiederaufladung 30)\n"
+                                                                "\n"
+                                                                "Schwertkunst\n"
+                                                                "- Klingenwirbel (Energie 10, Wiederaufladung 20)\n"
+                                                                "- Wuchtiger Hieb (Adrenalin 6)\n"
+                                                                "\n"
+                                                                "Heilgebete\n"
+                                                                "- Segen (Unterhalt 1)\n"
+                                                                "\n"
+                                                                "Ohne\n"
+                                                                "- Ruhe\n"
+                                                                "\n"
+                                                                "Nicht im Katalog\n"
+                                                                "- Unbekannt\n"));
+}
+
+TEST_F(ForumTextTest, CostNamesComeFromTheLanguageFileWithGermanDefaults)
+{
+    writeLanguage(folder, "SkillEnergy=Mana\n");
+    ASSERT_TRUE(LoadLanguageAndSkin());
+    data.skills = {"Schildwall"};
+    EXPECT_EQ(characterForumText(data, cat), QString::fromUtf8("Thorgrim – Krieger / Mönch\n\nTaktik\n"
+                                                                "- Schildwall (Mana 5, Aktivierung 1, Wiederaufladung 30)\n"));
+    data.skills.clear();
+    EXPECT_EQ(characterForumText(data, cat), QString::fromUtf8("Thorgrim – Krieger / Mönch\n"));
+}
+
+} // namespace
+} // namespace bvt::test
