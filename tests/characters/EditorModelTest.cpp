@@ -193,6 +193,52 @@ TEST_F(EditorModel, UnknownSkillsPassOnlyASideWithoutFiltersAndMoveBothWays)
     EXPECT_FALSE(left().contains("Unbekannt"));
 }
 
+TEST_F(EditorModel, MovesUndoAndRedoThroughTheHistoryBackToTheStart)
+{
+    model.openCharacter({"Feuerball", "Unbekannt"});
+    MoveHistory history;
+    const auto move = [&](EditorSide from, const Names &names) {
+        history.recordMove(model.skillsState());
+        model.move(from, placesOf(model, from, names), kNoFilter);
+    };
+    const FilterTexts standard = filters("Klassenfilter", "Standard");
+    const EditorSkills start = model.skillsState();
+    const Names startLeft = left();
+
+    move(EditorSide::Left, {"Blitz", "Gebet"});
+    move(EditorSide::Right, {"Unbekannt", "Feuerball"});
+    const EditorSkills end = model.skillsState();
+    EXPECT_EQ(end.skills, (Names{"Blitz", "Gebet"}));
+    EXPECT_EQ(end.released, Names{"Unbekannt"});
+    EXPECT_FALSE(history.canRedo());
+
+    // Undo with a filtered left side: the lists are filled under the sides' texts.
+    model.restoreSkills(*history.undo(model.skillsState()), standard, kNoFilter);
+    EXPECT_EQ(model.characterSkills(), (Names{"Blitz", "Feuerball", "Gebet", "Unbekannt"}));
+    EXPECT_TRUE(model.releasedUnknownSkills().isEmpty());
+    EXPECT_EQ(left(), (Names{"Eisspeer", "Schlag"}));
+    EXPECT_EQ(right(), model.characterSkills());
+    model.restoreSkills(*history.undo(model.skillsState()), kNoFilter, kNoFilter);
+    EXPECT_EQ(model.skillsState(), start);
+    EXPECT_EQ(left(), startLeft);
+    EXPECT_FALSE(history.canUndo());
+    EXPECT_FALSE(history.undo(model.skillsState()).has_value());
+
+    model.restoreSkills(*history.redo(model.skillsState()), kNoFilter, kNoFilter);
+    model.restoreSkills(*history.redo(model.skillsState()), kNoFilter, kNoFilter);
+    EXPECT_EQ(model.skillsState(), end);
+    EXPECT_TRUE(left().contains("Unbekannt")) << "the released name is offered again";
+    EXPECT_FALSE(history.canRedo());
+
+    // A new move after an undo drops the redo; a save clears everything.
+    model.restoreSkills(*history.undo(model.skillsState()), kNoFilter, kNoFilter);
+    move(EditorSide::Left, {"Schlag"});
+    EXPECT_FALSE(history.canRedo());
+    EXPECT_TRUE(history.canUndo());
+    history.clear();
+    EXPECT_FALSE(history.canUndo());
+}
+
 TEST_F(EditorModel, AnAbandonedPassLeavesTheListAlone)
 {
     model.newCharacter();

@@ -283,4 +283,13 @@ QList<QByteArray> CharacterEditorModel::move(EditorSide from, const QList<int> &
     return hidden;
 }
 
+void CharacterEditorModel::restoreSkills(const EditorSkills &state, const FilterTexts &left, const FilterTexts &right)
+{
+    ++m_generation;
+    m_skills = state.skills;
+    m_released = state.released;
+    filter(EditorSide::Left, left);
+    filter(EditorSide::Right, right);
+}
+
 } // namespace bvt

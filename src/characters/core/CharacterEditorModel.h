@@ -10,6 +10,7 @@
 // the same rule, until the editor closes, so it can be moved back.
 #include "browsing/core/SkillFilters.h"
 #include "characters/core/CharacterFile.h"
+#include "characters/core/MoveHistory.h"
 #include "startup/core/Catalogue.h"
 
 #include <QAbstractListModel>
@@ -92,6 +93,11 @@ public:
     // the destination's filters hide leaves the source list without appearing in the destination.
     // Returns those hidden names.
     QList<QByteArray> move(EditorSide from, const QList<int> &rows, const FilterTexts &destination);
+
+    // The state that moves change, and putting one back (undo and redo); both lists are then
+    // filled anew under the sides' texts.
+    EditorSkills skillsState() const { return {m_skills, m_released}; }
+    void restoreSkills(const EditorSkills &state, const FilterTexts &left, const FilterTexts &right);
 
 private:
     std::optional<QList<QByteArray>> leftPass(const FilterTexts &boxes, const PassHooks &hooks) const;
