@@ -5,21 +5,30 @@
 #include "browsing/gui/NoMatchesNote.h"
 #include "browsing/gui/SkillDetailPaneView.h"
 #include "characters/core/CharacterChecks.h"
+#include "characters/core/ForumText.h"
+#include "characters/core/ShareCode.h"
 #include "characters/gui/CharacterControls.h"
+#include "mainwindow/core/RecentFiles.h"
 #include "mainwindow/gui/mMain.h"
 #include "platform/core/FileIdentity.h"
 #include "platform/core/TextCodec.h"
 #include "platform/gui/Application.h"
+#include "platform/gui/Controls.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/FileDialogs.h"
 #include "platform/gui/PictureControl.h"
 #include "platform/gui/ProgressWindow.h"
+#include "presentation/core/Design.h"
 #include "presentation/core/Language.h"
 #include "presentation/gui/Skin.h"
 #include "startup/core/Catalogue.h"
 #include "startup/gui/ProgramWindows.h"
 
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -27,8 +36,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QScopedValueRollback>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <exception>
 
@@ -38,6 +49,10 @@ namespace {
 
 const WindowFactoryRegistration characterWindows(ProgramWindow::Character,
                                                  [](const QString &path) { TCharacter::openFile(path); });
+const WindowFactoryRegistration codeWindows(ProgramWindow::CharacterFromCode, [](const QString &code) {
+    if (const std::optional<CharacterData> character = readShareCode(code).character)
+        TCharacter::createFromCode(*character);
+});
 
 const QString kCharacterFilter = QStringLiteral("Charakter (*.fcd)|*.fcd");
 const QString kCharacterSuffix = QStringLiteral("fcd");
@@ -50,6 +65,10 @@ constexpr int kControlFontPixels = 11;
 constexpr int kListRowHeight = 13;
 // A pass that the search starts shows the progress window only when it runs longer than this.
 constexpr int kQuietPassMs = 300;
+// How long a confirmation stays in the title area.
+constexpr int kNoteMs = 3000;
+const QString kNewCharacterTitle = QStringLiteral("Neuer Charakter");
+const QString kUnsavedMark = QStringLiteral(" *");
 
 void tellMain(bool opened)
 {
@@ -252,6 +271,14 @@ TCharacter *TCharacter::createNew(const QByteArray &name, const QByteArray &clas
     return editor;
 }
 
+TCharacter *TCharacter::createFromCode(const CharacterData &character)
+{
+    auto *editor = new TCharacter();
+    editor->m_deleteWhenClosed = true;
+    editor->OpenFromCode(character);
+    return editor;
+}
+
 void TCharacter::createControls()
 {
     setFont(characterWindowFont(kWindowFontPixels));
@@ -308,7 +335,49 @@ void TCharacter::createControls()
     connect(EdName, &QLineEdit::textChanged, this, [this] { Modified = true; });
     for (ClassBox *box : {m_class1, m_class2})
         connect(box, &ClassBox::userChanged, this, [this] { Modified = true; });
+
+    LbTitle = addControl<QLabel>(this, QStringLiteral("LbTitle"), QRect(322, 12, 214, 22));
+    LbTitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_noteTimer = new QTimer(this);
+    m_noteTimer->setSingleShot(true);
+    connect(m_noteTimer, &QTimer::timeout, this, [this] { showNote({}); });
+    Modified.onChange([this] { updateTitle(); });
+    createActions();
     orderTabs();
+}
+
+void TCharacter::createActions()
+{
+    const auto action = [this](const QString &text, QList<QKeySequence> keys, auto slot) {
+        auto *a = new QAction(text, this);
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        // A step that loads or saves is not interrupted by a shortcut.
+        connect(a, &QAction::triggered, this, [this, slot] {
+            if (m_inputBlocks == 0)
+                runGuarded([this, slot] { (this->*slot)(); });
+        });
+        addAction(a);
+        return a;
+    };
+    m_save = action(QStringLiteral("Speichern"), {QKeySequence(Qt::CTRL | Qt::Key_S)}, &TCharacter::BtSaveClick);
+    m_saveAs = action(QStringLiteral("Speichern unter ..."), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+                      &TCharacter::BtSaveAsClick);
+    m_undo = action(QString::fromUtf8("Rückgängig: Verschieben"), {QKeySequence(Qt::CTRL | Qt::Key_Z)}, &TCharacter::Undo);
+    m_redo = action(QStringLiteral("Wiederholen: Verschieben"),
+                    {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}, &TCharacter::Redo);
+    m_copyCode = action(QStringLiteral("Als Charakter-Code kopieren"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
+                        &TCharacter::CopyShareCode);
+    m_copyText = action(QString::fromUtf8("Als Text für Foren kopieren"), {}, &TCharacter::CopyForumText);
+    // Ctrl+F: to the search box of the side in use.
+    auto *find = new QAction(this);
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    connect(find, &QAction::triggered, this, [this] {
+        QLineEdit *search = side(focusedSide()).filters->searchBox();
+        search->setFocus(Qt::ShortcutFocusReason);
+        search->selectAll();
+    });
+    addAction(find);
 }
 
 void TCharacter::buildSide(const SideLayout &layout)
@@ -458,6 +527,8 @@ void TCharacter::OpenCharacter(const QString &path)
         throw;
     }
     Modified = false;
+    m_history.clear();
+    addRecentFile(path);
     EdName->setFocus();
     processPendingEvents();
 }
@@ -483,12 +554,42 @@ void TCharacter::NewCharacter(const QByteArray &name, const QByteArray &class1, 
     }
     EdName->setFocus();
     Modified = false;
+    m_history.clear();
+    updateTitle();
+    processPendingEvents();
+}
+
+void TCharacter::OpenFromCode(const CharacterData &character)
+{
+    Busy busy(this);
+    placeAndShow();
+    refillFreshAttributeBoxes();
+    {
+        InputBlock block(this);
+        ProgressRun progress(this, "CreatingCharacter");
+        setCharacterTexts(character);
+        {
+            QScopedValueRollback quiet(m_quietSelection, m_quietSelection + 1);
+            m_model.openCharacter(character.skills, [&progress](int p) { progress.step(p); });
+        }
+        updateStatusLabels();
+        const FilterTexts noFilter = noFilterTexts();
+        for (Side &s : m_sides)
+            if (s.filters->texts() != noFilter)
+                filterSide(s.which, true);
+    }
+    m_history.clear();
+    // Nothing of it is saved yet.
+    Modified = true;
+    updateTitle();
+    EdName->setFocus();
     processPendingEvents();
 }
 
 void TCharacter::takeOverOpenFile(const QString &listedPath, const QString &path)
 {
     FilePath = fileIdentity(path);
+    updateTitle();
     // The caller listed the path it was given; the editor saves to the path with ".fcd", so that is
     // the file it has open (and removes when it closes).
     if (Main && fileIdentity(listedPath) != FilePath && Main->isFileOpen(listedPath)) {
@@ -557,6 +658,8 @@ void TCharacter::moveFrom(EditorSide which)
     QList<int> rows;
     for (const QModelIndex &index : s.list->selectionModel()->selectedIndexes())
         rows.append(index.row());
+    if (!rows.isEmpty())
+        m_history.recordMove(m_model.skillsState());
     QScopedValueRollback quiet(m_quietSelection, m_quietSelection + 1);
     m_model.move(which, rows, side(otherSide(which)).filters->texts());
     updateStatusLabels();
@@ -609,6 +712,7 @@ bool TCharacter::saveCharacter()
         return saveCharacterAs();
     writeCharacter(FilePath);
     Modified = false;
+    m_history.clear();
     return true;
 }
 
@@ -631,6 +735,9 @@ bool TCharacter::saveCharacterAs()
     }
     FilePath = path;
     Modified = false;
+    m_history.clear();
+    addRecentFile(path);
+    updateTitle();
     return true;
 }
 
@@ -708,6 +815,104 @@ bool TCharacter::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return SkinnedWindow::eventFilter(watched, event);
+}
+
+// ---- comforts: title area, undo, copying, context menu ----
+
+QString TCharacter::titleText() const
+{
+    const QString name = FilePath.isEmpty() ? kNewCharacterTitle : QFileInfo(FilePath).fileName();
+    return Modified ? name + kUnsavedMark : name;
+}
+
+void TCharacter::updateTitle()
+{
+    QFont font = LbTitle->font();
+    font.setFamily(fromAnsi(GetStyleFontName()));
+    font.setPointSize(std::max(GetStyleFontSize(), 9));
+    LbTitle->setFont(font);
+    QPalette colours = LbTitle->palette();
+    colours.setColor(QPalette::WindowText, styleColor(GetStyleColor(false)));
+    LbTitle->setPalette(colours);
+    const QString text = m_note.isEmpty() ? titleText() : m_note;
+    LbTitle->setText(LbTitle->fontMetrics().elidedText(text, Qt::ElideMiddle, LbTitle->width()));
+    LbTitle->setToolTip(FilePath.isEmpty() ? QString() : QDir::toNativeSeparators(FilePath));
+}
+
+void TCharacter::showNote(const QString &note)
+{
+    m_note = note;
+    if (!note.isEmpty())
+        m_noteTimer->start(kNoteMs);
+    updateTitle();
+}
+
+EditorSide TCharacter::focusedSide() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    const Side &right = m_sides[size_t(EditorSide::Right)];
+    if (focus && (focus == right.list || focus == right.filters->searchBox()))
+        return EditorSide::Right;
+    for (FilterBox box : kFilterBoxes)
+        if (focus && right.filters->box(box)->isAncestorOf(focus))
+            return EditorSide::Right;
+    return EditorSide::Left;
+}
+
+void TCharacter::restoreSkills(const std::optional<EditorSkills> &state)
+{
+    if (!state)
+        return;
+    QScopedValueRollback quiet(m_quietSelection, m_quietSelection + 1);
+    m_model.restoreSkills(*state, side(EditorSide::Left).filters->texts(), side(EditorSide::Right).filters->texts());
+    Modified = true;
+    updateStatusLabels();
+}
+
+void TCharacter::Undo() { restoreSkills(m_history.undo(m_model.skillsState())); }
+
+void TCharacter::Redo() { restoreSkills(m_history.redo(m_model.skillsState())); }
+
+void TCharacter::CopyShareCode()
+{
+    QGuiApplication::clipboard()->setText(makeShareCode(currentCharacter()));
+    showNote(QStringLiteral("Charakter-Code kopiert"));
+}
+
+void TCharacter::CopyForumText()
+{
+    QGuiApplication::clipboard()->setText(characterForumText(currentCharacter()));
+    showNote(QStringLiteral("Text kopiert"));
+}
+
+QMenu *TCharacter::createContextMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->addAction(m_save);
+    menu->addAction(m_saveAs);
+    menu->addSeparator();
+    m_undo->setEnabled(canUndo());
+    m_redo->setEnabled(canRedo());
+    menu->addAction(m_undo);
+    menu->addAction(m_redo);
+    menu->addSeparator();
+    menu->addAction(m_copyCode);
+    menu->addAction(m_copyText);
+    // The actions stay usable by their keys once the menu is gone.
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        m_undo->setEnabled(true);
+        m_redo->setEnabled(true);
+    });
+    return menu;
+}
+
+void TCharacter::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (m_inputBlocks > 0)
+        return;
+    QMenu *menu = createContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 } // namespace bvt

@@ -13,8 +13,14 @@
 #include <QString>
 
 #include <array>
+#include <functional>
+#include <optional>
 
+class QAction;
 class QCloseEvent;
+class QContextMenuEvent;
+class QMenu;
+class QTimer;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -30,6 +36,26 @@ class PictureControl;
 class ProgressWindow;
 class SkillDetailPaneView;
 
+// The editor's flag for unsaved changes: read and set like a truth value; the title area follows it.
+class ModifiedFlag {
+public:
+    ModifiedFlag &operator=(bool value)
+    {
+        if (value != m_value) {
+            m_value = value;
+            if (m_changed)
+                m_changed();
+        }
+        return *this;
+    }
+    operator bool() const { return m_value; }
+    void onChange(std::function<void()> changed) { m_changed = std::move(changed); }
+
+private:
+    bool m_value = false;
+    std::function<void()> m_changed;
+};
+
 class TCharacter : public SkinnedWindow {
     Q_OBJECT
 public:
@@ -42,12 +68,31 @@ public:
     static TCharacter *openFile(const QString &path);
     // A new editor window, deleted when it closes, for a new character.
     static TCharacter *createNew(const QByteArray &name, const QByteArray &class1, const QByteArray &class2);
+    // A new editor window, deleted when it closes, for the character of a share code: unsaved, so
+    // the first save asks for a file as for a new character.
+    static TCharacter *createFromCode(const CharacterData &character);
 
     // Shows the window and loads the character file; FilePath becomes the path with ".fcd".
     // A file that cannot be read ends the call with FileError after the window has closed itself.
     void OpenCharacter(const QString &path);
     // Shows the window with a new, unsaved character; FilePath stays empty.
     void NewCharacter(const QByteArray &name, const QByteArray &class1, const QByteArray &class2);
+    // Shows the window with a character from a share code: names, classes, filters and skills as
+    // the code holds them, FilePath empty and the character marked as unsaved.
+    void OpenFromCode(const CharacterData &character);
+
+    // Undo and redo of skill moves, back to the last save (Ctrl+Z, Ctrl+Y).
+    void Undo();
+    void Redo();
+    bool canUndo() const { return m_history.canUndo(); }
+    bool canRedo() const { return m_history.canRedo(); }
+    // The character as a share code (Ctrl+Shift+C), and as readable text for forums, on the clipboard.
+    void CopyShareCode();
+    void CopyForumText();
+    // The window's context menu: saving, undo and redo, copying the character.
+    QMenu *createContextMenu();
+    // The text of the title area: the file name (or "Neuer Charakter") and " *" while unsaved.
+    QString titleText() const;
 
     // One filter pass of a side; refill: FillAttributeFilter on its attribute box first.
     void FilterLeft(bool refill);
@@ -74,7 +119,7 @@ public:
     CharacterData currentCharacter() const;
 
     QString FilePath;
-    bool Modified = false;
+    ModifiedFlag Modified;
 
     PictureControl *ImBackground;
     PictureControl *ImClose;
@@ -107,12 +152,15 @@ public:
     PictureControl *BtGoFgrLeft;
     PictureControl *BtGoFgrRight;
     ProgressWindow *JvProgressDialog;
+    // The title area's file name and unsaved mark, beside the design's caption.
+    QLabel *LbTitle;
 
 protected:
     // FormCloseQuery, then FormClose.
     void closeEvent(QCloseEvent *event) override;
     // Enter in a list box; user input while the window loads or saves.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     // Everything one side of the window owns.
@@ -131,6 +179,7 @@ private:
     class Busy;
 
     void createControls();
+    void createActions();
     void buildSide(const SideLayout &layout);
     void orderTabs();
     void FormCreate();
@@ -146,6 +195,12 @@ private:
     void showSelectedSkill(EditorSide which);
     void updateStatusLabels();
     void showNoMatches();
+    void updateTitle();
+    // A short confirmation in the title area (what was copied), for a few seconds.
+    void showNote(const QString &note);
+    void restoreSkills(const std::optional<EditorSkills> &state);
+    // The side whose list or boxes hold the focus (left when neither does).
+    EditorSide focusedSide() const;
     void setCharacterTexts(const CharacterData &data);
 
     // FormCloseQuery: true when the window may close.
@@ -161,7 +216,16 @@ private:
     void takeOverOpenFile(const QString &listedPath, const QString &path);
 
     CharacterEditorModel m_model;
+    MoveHistory m_history;
     std::array<Side, 2> m_sides;
+    QAction *m_save = nullptr;
+    QAction *m_saveAs = nullptr;
+    QAction *m_undo = nullptr;
+    QAction *m_redo = nullptr;
+    QAction *m_copyCode = nullptr;
+    QAction *m_copyText = nullptr;
+    QTimer *m_noteTimer = nullptr;
+    QString m_note;
     ClassBox *m_class1 = nullptr;
     ClassBox *m_class2 = nullptr;
     int m_progressDepth = 0;

@@ -12,6 +12,7 @@
 #include "presentation/gui/Skin.h"
 #include "startup/gui/ProgramWindows.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLineEdit>
@@ -74,6 +75,16 @@ void TNames::createControls()
     connect(ImClose, &PictureControl::clicked, this, &TNames::ImCloseClick);
     connect(BtCreate, &PictureControl::clicked, this, &TNames::BtCreateClick);
     connect(BtAbort, &PictureControl::clicked, this, &TNames::BtAbortClick);
+
+    // The keyboard's way to the two picture buttons: Enter creates, Esc closes the dialog.
+    const auto key = [this](QList<QKeySequence> keys, void (TNames::*slot)()) {
+        auto *action = new QAction(this);
+        action->setShortcuts(keys);
+        connect(action, &QAction::triggered, this, [this, slot] { runGuarded([this, slot] { (this->*slot)(); }); });
+        addAction(action);
+    };
+    key({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}, &TNames::BtCreateClick);
+    key({QKeySequence(Qt::Key_Escape)}, &TNames::BtAbortClick);
 }
 
 void TNames::FormCreate()

@@ -18,6 +18,8 @@ public:
     virtual void openCharacter(const QString &path) { (void)path; }
     // The updater window (TUpdates).
     virtual void openUpdater() {}
+    // A new character editor with the character of a share code (already read without error).
+    virtual void openCharacterFromCode(const QString &code) { (void)code; }
 };
 
 } // namespace bvt

@@ -1,6 +1,8 @@
 #include "mainwindow/gui/mMain.h"
 
+#include "characters/core/ShareCode.h"
 #include "mainwindow/core/MainStart.h"
+#include "mainwindow/core/RecentFiles.h"
 #include "mainwindow/gui/WindowOpener.h"
 #include "platform/core/TextCodec.h"
 #include "platform/gui/Application.h"
@@ -15,8 +17,15 @@
 #include "startup/core/Folders.h"
 #include "startup/core/RunState.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QTimer>
 
 namespace bvt {
@@ -36,6 +45,19 @@ WindowOpener &opener()
 
 const QString kCharacterFilter = QStringLiteral("Charakter (*.fcd)|*.fcd");
 const QString kCharacterSuffix = QStringLiteral("fcd");
+const QString kRecentGone = QString::fromUtf8("Die Datei „%1“ gibt es nicht mehr. Sie wurde aus der Liste der "
+                                              "zuletzt geöffneten Charaktere entfernt.");
+
+// "&3  held.fcd  (/home/anna/Charaktere)": the number is the entry's key in the menu.
+QString recentEntryText(int index, const QString &path, const QFontMetrics &metrics)
+{
+    const QFileInfo file(path);
+    QString name = file.fileName();
+    QString folder = metrics.elidedText(QDir::toNativeSeparators(file.absolutePath()), Qt::ElideMiddle, 320);
+    name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    folder.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return QStringLiteral("&%1  %2  (%3)").arg(index + 1).arg(name, folder);
+}
 
 } // namespace
 
@@ -88,6 +110,35 @@ void TMain::createControls()
     connect(ImClose, &PictureControl::clicked, this, &TMain::ImCloseClick);
     connect(ImMinimize, &PictureControl::clicked, this, &TMain::ImMinimizeClick);
     connect(TiBrowser, &QTimer::timeout, this, &TMain::TiBrowserTimer);
+    BtLoad->setHint(QString::fromUtf8("Charakter laden (Strg+O)\nRechtsklick: zuletzt geöffnete Charaktere"));
+    BtCreate->setHint(QStringLiteral("Neuer Charakter (Strg+N)"));
+    createActions();
+}
+
+void TMain::createActions()
+{
+    // These work from every window of the program.
+    const auto action = [this](QKeySequence key, void (TMain::*slot)()) {
+        auto *a = new QAction(this);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::ApplicationShortcut);
+        connect(a, &QAction::triggered, this, [this, slot] { runGuarded([this, slot] { (this->*slot)(); }); });
+        addAction(a);
+    };
+    action(QKeySequence(Qt::CTRL | Qt::Key_N), &TMain::BtCreateClick);
+    action(QKeySequence(Qt::CTRL | Qt::Key_O), &TMain::BtLoadClick);
+    action(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), &TMain::OpenFromClipboard);
+    // The menu key and Shift+F10 open the context menu below BtLoad, wherever the focus is.
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
+        auto *a = new QAction(this);
+        a->setShortcut(key);
+        connect(a, &QAction::triggered, this, [this] {
+            QMenu *menu = createContextMenu();
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(BtLoad->mapToGlobal(QPoint(0, BtLoad->height())));
+        });
+        addAction(a);
+    }
 }
 
 void TMain::startSequence()
@@ -139,9 +190,70 @@ void TMain::BtLoadClick()
     if (!proceeds(decideLoad(*this, ListsLoaded())))
         return;
     const QString path = FileDialogs::openFile(this, kCharacterFilter, kCharacterSuffix);
-    if (path.isEmpty() || !proceeds(decideOpenFile(*this, path)))
+    if (!path.isEmpty())
+        openCharacterFile(path);
+}
+
+void TMain::openCharacterFile(const QString &path)
+{
+    if (!proceeds(decideOpenFile(*this, path)))
         return;
     opener().openCharacter(addOpenFile(path));
+}
+
+void TMain::OpenRecentFile(const QString &path)
+{
+    if (!proceeds(decideLoad(*this, ListsLoaded())))
+        return;
+    if (!QFileInfo(path).isFile()) {
+        removeRecentFile(path);
+        Dialogs::message(kRecentGone.arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    openCharacterFile(path);
+}
+
+void TMain::OpenFromClipboard()
+{
+    if (!proceeds(decideCreate(*this, ListsLoaded())))
+        return;
+    const QString code = QGuiApplication::clipboard()->text();
+    const ShareCodeResult read = readShareCode(code);
+    if (!read.character) {
+        Dialogs::message(read.error);
+        return;
+    }
+    opener().openCharacterFromCode(code);
+}
+
+QMenu *TMain::createContextMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->addAction(QStringLiteral("Neuer Charakter"), QKeySequence(Qt::CTRL | Qt::Key_N), this,
+                    [this] { runGuarded([this] { BtCreateClick(); }); });
+    menu->addAction(QStringLiteral("Charakter laden ..."), QKeySequence(Qt::CTRL | Qt::Key_O), this,
+                    [this] { runGuarded([this] { BtLoadClick(); }); });
+    menu->addAction(QString::fromUtf8("Charakter aus Code öffnen"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V),
+                    this, [this] { runGuarded([this] { OpenFromClipboard(); }); });
+    menu->addSection(QString::fromUtf8("Zuletzt geöffnet"));
+    const QStringList recent = readRecentFiles();
+    if (recent.isEmpty())
+        menu->addAction(QStringLiteral("(keine)"))->setEnabled(false);
+    for (int i = 0; i < recent.size(); ++i) {
+        QAction *entry = menu->addAction(recentEntryText(i, recent[i], menu->fontMetrics()));
+        entry->setObjectName(QStringLiteral("Recent%1").arg(i));
+        entry->setToolTip(QDir::toNativeSeparators(recent[i]));
+        const QString path = recent[i];
+        connect(entry, &QAction::triggered, this, [this, path] { runGuarded([this, path] { OpenRecentFile(path); }); });
+    }
+    return menu;
+}
+
+void TMain::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 void TMain::BtListClick()

@@ -8,6 +8,8 @@
 
 class QCloseEvent;
 class QComboBox;
+class QContextMenuEvent;
+class QMenu;
 class QTimer;
 
 namespace bvt {
@@ -51,13 +53,27 @@ public:
     void ImMinimizeClick();
     void TiBrowserTimer();
 
+    // Ctrl+Shift+V and the context menu: a new, unsaved character editor for the share code on the
+    // clipboard (refused like a new character; a code that is not readable is explained).
+    void OpenFromClipboard();
+    // An entry of the last characters opened: opened like a file chosen in the open dialog; a file
+    // that no longer exists is dropped from the list with a message.
+    void OpenRecentFile(const QString &path);
+    // The context menu (right click, e.g. on BtLoad, or the menu key): new, load, open from a code
+    // and the last characters opened.
+    QMenu *createContextMenu();
+
 protected:
     // The close query (refused while editors are open) and, when allowed, the program's end.
     void closeEvent(QCloseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void createControls();
+    void createActions();
     void startSequence();
+    // Opens the path in a new editor unless an editor has it already.
+    void openCharacterFile(const QString &path);
     // Shows the language text of a refusal; true when the decision lets the request proceed.
     bool proceeds(const MainDecision &decision);
 };

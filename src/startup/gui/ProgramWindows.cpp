@@ -7,7 +7,7 @@ namespace bvt {
 
 namespace {
 
-constexpr size_t WindowKinds = size_t(ProgramWindow::Updater) + 1;
+constexpr size_t WindowKinds = size_t(ProgramWindow::CharacterFromCode) + 1;
 
 // Filled by registrations that run before main, so it must exist before its first use.
 std::array<WindowFactory, WindowKinds> &factories()
@@ -46,5 +46,7 @@ void ProgramWindows::openNewCharacterDialog() { open(ProgramWindow::NewCharacter
 void ProgramWindows::openCharacter(const QString &path) { open(ProgramWindow::Character, path); }
 
 void ProgramWindows::openUpdater() { open(ProgramWindow::Updater); }
+
+void ProgramWindows::openCharacterFromCode(const QString &code) { open(ProgramWindow::CharacterFromCode, code); }
 
 } // namespace bvt

@@ -15,7 +15,8 @@
 
 namespace bvt {
 
-enum class ProgramWindow { SkillList, NewCharacterDialog, Character, Updater };
+// CharacterFromCode: a character editor for a share code (the factory gets the code as its text).
+enum class ProgramWindow { SkillList, NewCharacterDialog, Character, Updater, CharacterFromCode };
 
 // Creates and shows one window. path: the character file for ProgramWindow::Character (already
 // in the main window's OpenFiles), empty for the other windows.
@@ -38,6 +39,7 @@ public:
     void openNewCharacterDialog() override;
     void openCharacter(const QString &path) override;
     void openUpdater() override;
+    void openCharacterFromCode(const QString &code) override;
 };
 
 } // namespace bvt
