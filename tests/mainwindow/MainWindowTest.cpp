@@ -1,5 +1,7 @@
 // The main window: its controls, its start sequence, its events and refusals, the design
 // switch and its end, with the seams recording instead of showing boxes or opening anything.
+#include "characters/core/ShareCode.h"
+#include "mainwindow/core/RecentFiles.h"
 #include "mainwindow/gui/WindowOpener.h"
 #include "mainwindow/gui/mMain.h"
 #include "platform/core/FileError.h"
@@ -17,8 +19,12 @@
 #include "support/GuiTestTools.h"
 #include "support/ProgramFolder.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -36,6 +42,7 @@ public:
     void openNewCharacterDialog() override { opened << QStringLiteral("names"); }
     void openCharacter(const QString &path) override { opened << QStringLiteral("character ") + path; }
     void openUpdater() override { opened << QStringLiteral("updates"); }
+    void openCharacterFromCode(const QString &code) override { opened << QStringLiteral("code ") + code; }
     QStringList opened;
 };
 
@@ -400,3 +407,106 @@ TEST_F(MainWindow, TheMinimizeButtonMinimizesTheProgram)
     test::sendClick(main->ImMinimize);
     EXPECT_EQ(desktopActions(), QList<Desktop::Action>{Desktop::Action::Minimize});
 }
+
+namespace {
+
+QAction *actionFor(QWidget *window, const QKeySequence &key)
+{
+    for (QAction *action : window->actions())
+        if (action->shortcuts().contains(key))
+            return action;
+    return nullptr;
+}
+
+// The texts of a menu's entries (the section title and separators left out).
+QStringList entryTexts(QMenu *menu)
+{
+    QStringList texts;
+    for (QAction *action : menu->actions())
+        if (!action->isSeparator())
+            texts << action->text();
+    return texts;
+}
+
+} // namespace
+
+TEST_F(MainWindow, KeysOpenTheNewCharacterDialogTheOpenDialogAndACodeFromEveryWindow)
+{
+    auto main = makeMain();
+    const struct {
+        QKeyCombination key;
+        const char *opened;
+    } keys[] = {{Qt::CTRL | Qt::Key_N, "names"}, {Qt::CTRL | Qt::Key_O, "character "}};
+    FileDialogs::queueFileName(folder.path(QStringLiteral("Held.fcd")));
+    for (const auto &k : keys) {
+        QAction *action = actionFor(main.get(), QKeySequence(k.key));
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->shortcutContext(), Qt::ApplicationShortcut);
+        action->trigger();
+        EXPECT_TRUE(opener.opened.last().startsWith(QLatin1String(k.opened))) << opener.opened.last().toStdString();
+    }
+    ASSERT_NE(actionFor(main.get(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)), nullptr);
+    ASSERT_NE(actionFor(main.get(), QKeySequence(Qt::Key_Menu)), nullptr);
+}
+
+TEST_F(MainWindow, ACodeOnTheClipboardOpensAnEditorOrIsExplained)
+{
+    auto main = makeMain();
+    CharacterData shared;
+    shared.name = "Fremder";
+    const QString code = makeShareCode(shared);
+    QGuiApplication::clipboard()->setText(QStringLiteral("  ") + code + QStringLiteral("\n"));
+    main->OpenFromClipboard();
+    EXPECT_EQ(opener.opened, QStringList{QStringLiteral("code   ") + code + QStringLiteral("\n")});
+    EXPECT_TRUE(boxTexts().isEmpty());
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("Schau mal: BVT1:kaputt"));
+    main->OpenFromClipboard();
+    EXPECT_EQ(boxTexts(), QStringList{QString::fromUtf8("Das ist kein Charakter-Code: Ein Code beginnt mit „BVT1:“.")});
+    EXPECT_EQ(opener.opened.size(), 1);
+
+    // Refused like a new character while the updater is open.
+    QGuiApplication::clipboard()->setText(code);
+    main->SetUpdaterOpen(true);
+    main->OpenFromClipboard();
+    EXPECT_EQ(boxTexts().last(), QStringLiteral("Updater offen"));
+    EXPECT_EQ(opener.opened.size(), 1);
+}
+
+TEST_F(MainWindow, TheContextMenuOffersTheLastCharactersAndDropsOnesThatAreGone)
+{
+    folder.writeRaw(QStringLiteral("chars/alt.fcd"), "x");
+    folder.writeRaw(QStringLiteral("chars/neu & mehr.fcd"), "x");
+    const QString old = recentFileKey(folder.path(QStringLiteral("chars/alt.fcd")));
+    const QString young = recentFileKey(folder.path(QStringLiteral("chars/neu & mehr.fcd")));
+    addRecentFile(old);
+    addRecentFile(young);
+    auto main = makeMain();
+
+    std::unique_ptr<QMenu> menu(main->createContextMenu());
+    const QStringList texts = entryTexts(menu.get());
+    ASSERT_EQ(texts.size(), 5) << texts.join(u'|').toStdString();
+    EXPECT_EQ(texts.mid(0, 3), (QStringList{QStringLiteral("Neuer Charakter"), QStringLiteral("Charakter laden ..."),
+                                            QString::fromUtf8("Charakter aus Code öffnen")}));
+    EXPECT_TRUE(texts[3].startsWith(QStringLiteral("&1  neu && mehr.fcd  ("))) << texts[3].toStdString();
+    EXPECT_TRUE(texts[4].startsWith(QStringLiteral("&2  alt.fcd  ("))) << texts[4].toStdString();
+
+    menu->findChild<QAction *>(QStringLiteral("Recent1"))->trigger();
+    EXPECT_EQ(opener.opened, QStringList{QStringLiteral("character ") + old});
+    EXPECT_EQ(main->OpenFiles, QStringList{old});
+    main->OpenRecentFile(old);
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("Datei offen")});
+
+    ASSERT_TRUE(QFile::remove(young));
+    main->OpenRecentFile(young);
+    EXPECT_EQ(boxTexts().last(), QString::fromUtf8("Die Datei „%1“ gibt es nicht mehr. Sie wurde aus der Liste der "
+                                                   "zuletzt geöffneten Charaktere entfernt.")
+                                     .arg(young));
+    EXPECT_EQ(readRecentFiles(), QStringList{old});
+    EXPECT_EQ(opener.opened.size(), 1);
+
+    removeRecentFile(old);
+    menu.reset(main->createContextMenu());
+    EXPECT_EQ(entryTexts(menu.get()).last(), QStringLiteral("(keine)"));
+}
+

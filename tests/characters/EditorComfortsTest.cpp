@@ -1,0 +1,210 @@
+// The character editor's comforts: the title area, undo and redo of moves, copying the character
+// as a share code or as forum text, the character of a code, the last characters opened, and the
+// keys of the new-character dialog.
+#include "EditorFixture.h"
+
+#include "characters/core/ForumText.h"
+#include "characters/core/ShareCode.h"
+#include "mainwindow/core/RecentFiles.h"
+#include "platform/gui/FileDialogs.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+
+using namespace bvt;
+using bvt::test::CharacterWindowTest;
+
+namespace {
+
+// The window's action bound to a key, as the key would trigger it.
+QAction *actionFor(QWidget *window, const QKeySequence &key)
+{
+    for (QAction *action : window->actions())
+        if (action->shortcuts().contains(key))
+            return action;
+    return nullptr;
+}
+
+void press(QWidget *window, QKeyCombination key)
+{
+    QAction *action = actionFor(window, QKeySequence(key));
+    ASSERT_NE(action, nullptr) << QKeySequence(key).toString().toStdString();
+    action->trigger();
+}
+
+// The user picks an entry of a box, or types a text that is none.
+void choose(QComboBox *box, const QString &text)
+{
+    const int index = box->findText(text, Qt::MatchExactly);
+    if (index >= 0)
+        box->setCurrentIndex(index);
+    else
+        box->setEditText(text);
+}
+
+QStringList names(const QList<QByteArray> &bytes)
+{
+    QStringList list;
+    for (const QByteArray &b : bytes)
+        list << fromAnsi(b);
+    return list;
+}
+
+class EditorComforts : public CharacterWindowTest {
+protected:
+    void moveRight(TCharacter *editor, const QStringList &skills)
+    {
+        select(editor->LiLeft, skills);
+        sendKey(editor->LiLeft, Qt::Key_Return);
+    }
+};
+
+} // namespace
+
+TEST_F(EditorComforts, TheTitleAreaShowsTheFileNameAndAMarkWhileUnsaved)
+{
+    TCharacter *editor = newEditor();
+    EXPECT_EQ(editor->LbTitle->text(), QStringLiteral("Neuer Charakter"));
+    EXPECT_EQ(editor->LbTitle->geometry(), QRect(322, 12, 214, 22));
+    moveRight(editor, {QStringLiteral("Blitz")});
+    EXPECT_EQ(editor->LbTitle->text(), QStringLiteral("Neuer Charakter *"));
+
+    FileDialogs::queueFileName(file(QStringLiteral("Sturmheld.txt")));
+    press(editor, Qt::CTRL | Qt::SHIFT | Qt::Key_S);
+    EXPECT_EQ(editor->FilePath, file(QStringLiteral("Sturmheld.fcd")));
+    EXPECT_EQ(editor->LbTitle->text(), QStringLiteral("Sturmheld.fcd"));
+    EXPECT_EQ(editor->LbTitle->toolTip(), file(QStringLiteral("Sturmheld.fcd")));
+
+    editor->EdName->setText(QStringLiteral("Sturm"));
+    EXPECT_EQ(editor->LbTitle->text(), QStringLiteral("Sturmheld.fcd *"));
+    press(editor, Qt::CTRL | Qt::Key_S);
+    EXPECT_EQ(readCharacterFile(editor->FilePath).data.name, "Sturm");
+    EXPECT_EQ(editor->LbTitle->text(), QStringLiteral("Sturmheld.fcd"));
+    EXPECT_EQ(FileDialogs::requests().size(), 1) << "Ctrl+S saves to the known file";
+}
+
+TEST_F(EditorComforts, MovesUndoAndRedoBackToTheLastSave)
+{
+    writeCharacter(QStringLiteral("held.fcd"), "[Char]\r\n0=Held\r\n[Info]\r\n0=1\r\n");
+    TCharacter *editor = openEditor(file(QStringLiteral("held.fcd")));
+    moveRight(editor, {QStringLiteral("Blitz"), QStringLiteral("Gebet")});
+    select(editor->LiRight, {QStringLiteral("Blitz")});
+    sendKey(editor->LiRight, Qt::Key_Return);
+    sendKey(editor->LiRight, Qt::Key_Return); // nothing selected: nothing to undo
+    EXPECT_EQ(names(editor->CharacterSkills()), QStringList{QStringLiteral("Gebet")});
+
+    press(editor, Qt::CTRL | Qt::Key_Z);
+    EXPECT_EQ(names(editor->CharacterSkills()), (QStringList{QStringLiteral("Blitz"), QStringLiteral("Gebet")}));
+    EXPECT_EQ(rows(editor->LiRight), (QStringList{QStringLiteral("Blitz"), QStringLiteral("Gebet")}));
+    EXPECT_FALSE(rows(editor->LiLeft).contains(QStringLiteral("Blitz")));
+    EXPECT_EQ(editor->LbStatusLeft->text(), QStringLiteral("5 / 7"));
+    press(editor, Qt::CTRL | Qt::Key_Z);
+    EXPECT_TRUE(editor->CharacterSkills().isEmpty());
+    EXPECT_EQ(rows(editor->LiLeft).size(), 7);
+    EXPECT_FALSE(editor->canUndo());
+    press(editor, Qt::CTRL | Qt::Key_Z); // nothing left: no change
+    EXPECT_TRUE(editor->CharacterSkills().isEmpty());
+
+    press(editor, Qt::CTRL | Qt::Key_Y);
+    press(editor, Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+    EXPECT_EQ(names(editor->CharacterSkills()), QStringList{QStringLiteral("Gebet")});
+    EXPECT_FALSE(editor->canRedo());
+
+    // The undo keeps to the sides' filters and ends at the last save.
+    press(editor, Qt::CTRL | Qt::Key_Z);
+    choose(editor->CoTypeRight, QStringLiteral("Standard"));
+    press(editor, Qt::CTRL | Qt::Key_S);
+    EXPECT_FALSE(editor->canUndo());
+    EXPECT_FALSE(editor->canRedo());
+    std::unique_ptr<QMenu> menu(editor->createContextMenu());
+    QStringList enabled;
+    for (QAction *action : menu->actions())
+        if (!action->isSeparator() && action->isEnabled())
+            enabled << action->text();
+    EXPECT_EQ(enabled, (QStringList{QStringLiteral("Speichern"), QStringLiteral("Speichern unter ..."),
+                                    QStringLiteral("Als Charakter-Code kopieren"),
+                                    QString::fromUtf8("Als Text für Foren kopieren")}));
+}
+
+TEST_F(EditorComforts, TheCharacterGoesToTheClipboardAsCodeOrAsForumText)
+{
+    TCharacter *editor = newEditor("Sturm", "Magier", "Krieger");
+    moveRight(editor, {QStringLiteral("Blitz"), QStringLiteral("Schlag")});
+    choose(editor->CoClassLeft, QStringLiteral("Magier"));
+
+    press(editor, Qt::CTRL | Qt::SHIFT | Qt::Key_C);
+    const ShareCodeResult read = readShareCode(QGuiApplication::clipboard()->text());
+    ASSERT_TRUE(read.character) << read.error.toStdString();
+    EXPECT_EQ(*read.character, editor->currentCharacter());
+    EXPECT_EQ(editor->LbTitle->text(), QStringLiteral("Charakter-Code kopiert"));
+
+    std::unique_ptr<QMenu> menu(editor->createContextMenu());
+    for (QAction *action : menu->actions())
+        if (action->text() == QString::fromUtf8("Als Text für Foren kopieren"))
+            action->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), characterForumText(editor->currentCharacter()));
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(QString::fromUtf8("Sturm – Magier / Krieger\n")));
+}
+
+TEST_F(EditorComforts, TheCharacterOfACodeOpensUnsavedAndIsSavedLikeANewOne)
+{
+    CharacterData shared;
+    shared.name = "Fremder";
+    shared.class1 = "Krieger";
+    shared.class2 = "Keine";
+    shared.filters = {"Klassenfilter", "Typfilter", "Attributfilter", "Kapitelfilter",
+                      "Magier",        "Typfilter", "Attributfilter", "Kapitelfilter"};
+    shared.skills = {"Blitz", "Schlag", "Unbekannt"};
+    TCharacter *editor = TCharacter::createFromCode(*readShareCode(makeShareCode(shared)).character);
+    EXPECT_TRUE(editor->FilePath.isEmpty());
+    EXPECT_TRUE(editor->Modified);
+    EXPECT_EQ(editor->LbTitle->text(), QStringLiteral("Neuer Charakter *"));
+    EXPECT_EQ(editor->currentCharacter(), shared);
+    EXPECT_EQ(rows(editor->LiRight), QStringList{QStringLiteral("Blitz")}) << "the right side is filtered by class";
+    EXPECT_EQ(main->EditorCount, 1);
+
+    FileDialogs::queueFileName(file(QStringLiteral("fremder.fcd")));
+    press(editor, Qt::CTRL | Qt::Key_S);
+    ASSERT_EQ(FileDialogs::requests().size(), 1);
+    EXPECT_EQ(FileDialogs::requests().at(0).kind, FileDialogs::Kind::Save);
+    EXPECT_EQ(readCharacterFile(file(QStringLiteral("fremder.fcd"))).data.name, "Fremder");
+    EXPECT_FALSE(editor->Modified);
+}
+
+TEST_F(EditorComforts, OpeningAndSavingUnderANameRecordTheLastCharacters)
+{
+    writeCharacter(QStringLiteral("alt.fcd"), "[Char]\r\n0=Alt\r\n[Info]\r\n0=1\r\n");
+    TCharacter *editor = openEditor(file(QStringLiteral("alt.fcd")));
+    EXPECT_EQ(readRecentFiles(), QStringList{recentFileKey(file(QStringLiteral("alt.fcd")))});
+    FileDialogs::queueFileName(file(QStringLiteral("neu.fcd")));
+    editor->BtSaveAsClick();
+    EXPECT_EQ(readRecentFiles().join(u'|').toStdString(),
+              QStringList({recentFileKey(file(QStringLiteral("neu.fcd"))), recentFileKey(file(QStringLiteral("alt.fcd")))})
+                  .join(u'|')
+                  .toStdString());
+    EXPECT_EQ(test::shownBoxTexts(), QStringList());
+}
+
+TEST_F(EditorComforts, TheNewCharacterDialogCreatesWithEnterAndClosesWithEscape)
+{
+    auto *dialog = new TNames();
+    dialog->show();
+    dialog->EdName->setText(QStringLiteral("Tastenheld"));
+    choose(dialog->CbClass1, QStringLiteral("Magier"));
+    choose(dialog->CbClass2, QStringLiteral("Krieger"));
+    press(dialog, Qt::Key_Return);
+    TCharacter *editor = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *e = qobject_cast<TCharacter *>(w); e && e->isVisible())
+            editor = e;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->EdName->text(), QStringLiteral("Tastenheld"));
+
+    QPointer<TNames> second = new TNames();
+    second->show();
+    press(second, Qt::Key_Escape);
+    EXPECT_FALSE(second && second->isVisible());
+    EXPECT_EQ(main->EditorCount, 1) << "the editor stays, both dialogs are gone";
+}
