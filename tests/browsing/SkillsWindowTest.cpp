@@ -3,12 +3,15 @@
 #include "browsing/gui/mSkills.h"
 
 #include "browsing/SkillsFixture.h"
+#include "browsing/core/GridColumnLayout.h"
 #include "browsing/core/SkillGridModel.h"
 #include "browsing/gui/FilterBoxes.h"
+#include "browsing/gui/GridColumns.h"
 #include "browsing/gui/NoMatchesNote.h"
 #include "browsing/gui/SkillDetailPaneView.h"
 #include "mainwindow/gui/mMain.h"
 #include "platform/core/TextCodec.h"
+#include "platform/gui/CutTextTips.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/PictureControl.h"
@@ -30,6 +33,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -208,7 +212,10 @@ TEST_F(SkillsWindow, TheGridIsAPlainFiveColumnTable)
     EXPECT_EQ(grid->rowHeight(5), 17);
     EXPECT_FALSE(grid->horizontalHeader()->isVisible());
     EXPECT_FALSE(grid->verticalHeader()->isVisible());
-    EXPECT_EQ(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    // A horizontal bar appears only once the user widens the columns beyond the grid.
+    EXPECT_EQ(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    w.show();
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
     EXPECT_NE(grid->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(grid->selectionMode(), QAbstractItemView::ContiguousSelection);
@@ -380,6 +387,90 @@ TEST_F(SkillsWindow, AnEmptyResultSaysSoInsteadOfShowingABlankRowAndEscapeResets
     menu->findChild<QAction *>(QStringLiteral("ResetFiltersAndSearch"))->trigger();
     EXPECT_EQ(rows(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
     EXPECT_FALSE(w.noMatchesNote()->isVisibleTo(&w));
+}
+
+void sendKey(QWidget *target, int key, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(target, &press);
+}
+
+void dragBorder(QWidget *border, int dx)
+{
+    const QPoint start = border->mapToGlobal(QPoint(3, 5));
+    const auto send = [border](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, border->mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(border, &event);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    send(QEvent::MouseMove, start + QPoint(dx / 2, 0), Qt::LeftButton);
+    send(QEvent::MouseMove, start + QPoint(dx, 0), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, start + QPoint(dx, 0), Qt::NoButton);
+}
+
+TEST_F(SkillsWindow, ColumnsWidenByDraggingTheHeaderBordersAndKeepTheirWidths)
+{
+    TSkills &w = open();
+    w.show();
+    QWidget *border = w.columns()->border(3);
+    EXPECT_EQ(border->geometry().center().x(), 458) << "between the type and chapter headers";
+    EXPECT_EQ(border->cursor().shape(), Qt::SplitHCursor);
+
+    dragBorder(border, 40);
+    EXPECT_EQ(w.StringGrid->columnWidth(3), 113);
+    EXPECT_EQ(w.BtCol4->geometry(), QRect(384, 88, 115, 20));
+    EXPECT_EQ(w.BtCol5->geometry(), QRect(498, 88, 99, 20));
+    EXPECT_EQ(w.BtCol3->geometry(), QRect(244, 88, 141, 20));
+
+    // The widths stay through a filter pass and a sort.
+    pick(w.CoType, "Standard");
+    sendClick(w.BtCol2);
+    EXPECT_EQ(w.StringGrid->columnWidth(3), 113);
+    EXPECT_EQ(w.StringGrid->columnWidth(0), 153);
+
+    // Scrolled to the right, the headers move along and are cut at the grid's left edge.
+    QScrollBar *sideways = w.StringGrid->horizontalScrollBar();
+    sideways->setValue(sideways->maximum());
+    const int scrolled = sideways->value();
+    ASSERT_GT(scrolled, 0) << "the grid scrolls sideways once its columns are wider than it";
+    EXPECT_EQ(w.BtCol1->geometry(), QRect(8 - scrolled, 88, 156, 20));
+    EXPECT_EQ(w.BtCol1->mask().boundingRect().left(), scrolled);
+    EXPECT_EQ(w.BtCol5->geometry(), QRect(498 - scrolled, 88, 99, 20));
+    w.StringGrid->horizontalScrollBar()->setValue(0);
+
+    // Narrower than the least width is not possible; a double click fits the column to its texts.
+    dragBorder(w.columns()->border(1), -200);
+    EXPECT_EQ(w.StringGrid->columnWidth(1), kMinColumnWidth);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(3, 5), w.columns()->border(1)->mapToGlobal(QPointF(3, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.columns()->border(1), &twice);
+    EXPECT_GT(w.StringGrid->columnWidth(1), w.fontMetrics().horizontalAdvance(QStringLiteral("Magier")));
+}
+
+TEST_F(SkillsWindow, ControlPlusAndMinusWidenAndNarrowTheCurrentColumn)
+{
+    TSkills &w = open();
+    w.StringGrid->setCurrentIndex(w.grid()->index(0, 2));
+    sendKey(w.StringGrid, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(w.StringGrid->columnWidth(2), 139 + 16);
+    EXPECT_EQ(w.BtCol3->width(), 141 + 16);
+    sendKey(w.StringGrid, Qt::Key_Minus, Qt::ControlModifier);
+    sendKey(w.StringGrid, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(w.StringGrid->columnWidth(2), 139 - 16);
+}
+
+TEST_F(SkillsWindow, ACellWhoseTextIsCutShowsItAsATooltip)
+{
+    TSkills &w = open();
+    w.show();
+    CutTextTips *tips = w.StringGrid->findChild<CutTextTips *>();
+    ASSERT_NE(tips, nullptr);
+    const QModelIndex name = w.grid()->index(0, 0);
+    EXPECT_EQ(tips->tipFor(name), QString()) << "\"Feuerball\" fits its column";
+    w.columns()->setWidth(0, kMinColumnWidth);
+    EXPECT_EQ(tips->tipFor(name), QStringLiteral("Feuerball"));
+    EXPECT_EQ(tips->tipFor(w.grid()->index(0, 1)), QString()) << "\"Magier\" still fits";
+    EXPECT_EQ(tips->tipFor(QModelIndex()), QString());
 }
 
 TEST_F(SkillsWindow, HeaderClicksSortAscendingWithNamesBreakingTies)

@@ -6,6 +6,7 @@
 #include "characters/core/ForumText.h"
 #include "characters/core/ShareCode.h"
 #include "mainwindow/core/RecentFiles.h"
+#include "platform/gui/CutTextTips.h"
 #include "platform/gui/FileDialogs.h"
 
 #include <QAction>
@@ -207,4 +208,17 @@ TEST_F(EditorComforts, TheNewCharacterDialogCreatesWithEnterAndClosesWithEscape)
     press(second, Qt::Key_Escape);
     EXPECT_FALSE(second && second->isVisible());
     EXPECT_EQ(main->EditorCount, 1) << "the editor stays, both dialogs are gone";
+}
+
+TEST_F(EditorComforts, AListEntryWhoseTextIsCutShowsItAsATooltip)
+{
+    TCharacter *editor = newEditor();
+    ASSERT_NE(editor->LiRight->findChild<CutTextTips *>(), nullptr);
+    CutTextTips *tips = editor->LiLeft->findChild<CutTextTips *>();
+    ASSERT_NE(tips, nullptr);
+    const QModelIndex feuerball = editor->LiLeft->model()->index(3, 0);
+    ASSERT_EQ(feuerball.data().toString(), QStringLiteral("Feuerball"));
+    EXPECT_EQ(tips->tipFor(feuerball), QString());
+    editor->LiLeft->resize(40, editor->LiLeft->height());
+    EXPECT_EQ(tips->tipFor(feuerball), QStringLiteral("Feuerball"));
 }

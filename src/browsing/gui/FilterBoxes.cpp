@@ -79,8 +79,8 @@ void FilterBoxes::setSearchBox(QLineEdit *box)
     box->setFont(smallSansFont());
     box->setClearButtonEnabled(true);
     box->setPlaceholderText(QString::fromUtf8("Suchen …"));
-    box->setToolTip(QString::fromUtf8("Zeigt die Fertigkeiten, deren Name oder Beschreibung den Text enthält "
-                                      "(Groß- und Kleinschreibung egal). Esc setzt Filter und Suche zurück."));
+    box->setToolTip(QString::fromUtf8("Sucht in Name und Beschreibung (Groß- und Kleinschreibung egal).\n"
+                                      "Esc setzt Filter und Suche zurück."));
     offerReset(box);
     connect(box, &QLineEdit::textChanged, this, [this] {
         if (m_quiet == 0)

@@ -2,12 +2,14 @@
 
 #include "browsing/core/SkillGridModel.h"
 #include "browsing/gui/FilterBoxes.h"
+#include "browsing/gui/GridColumns.h"
 #include "browsing/gui/NoMatchesNote.h"
 #include "browsing/gui/SkillDetailPaneView.h"
 #include "mainwindow/gui/mMain.h"
 #include "platform/core/TextCodec.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Controls.h"
+#include "platform/gui/CutTextTips.h"
 #include "platform/gui/PictureControl.h"
 #include "platform/gui/ProgressWindow.h"
 #include "presentation/core/Language.h"
@@ -113,6 +115,8 @@ void TSkills::createControls()
     BtCol4 = m_columnButtons[3];
     BtCol5 = m_columnButtons[4];
     createGrid();
+    m_columns = new GridColumns(StringGrid, {m_columnButtons.begin(), m_columnButtons.end()},
+                                {kColumnWidths.begin(), kColumnWidths.end()}, this);
     ImBottom = addPicture(QStringLiteral("ImBottom"), QRect(9, 545, 65, 65));
     ImBottom->setCentered(true);
     MeBottom = new QTextEdit(this);
@@ -162,10 +166,16 @@ void TSkills::createGrid()
     connect(StringGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TSkills::StringGridSelectCell);
     m_noMatches = new NoMatchesNote(StringGrid);
+    new CutTextTips(StringGrid);
 }
 
 void TSkills::applyColumnWidths()
 {
+    // The user's widths once the columns can be resized, the starting widths before.
+    if (m_columns) {
+        m_columns->applyWidths();
+        return;
+    }
     for (int c = 0; c < kColumnCount; ++c)
         StringGrid->setColumnWidth(c, kColumnWidths[size_t(c)]);
 }

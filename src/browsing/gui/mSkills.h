@@ -21,6 +21,7 @@ class QTextEdit;
 namespace bvt {
 
 class FilterBoxes;
+class GridColumns;
 class NoMatchesNote;
 class PictureControl;
 class ProgressWindow;
@@ -79,6 +80,7 @@ public:
 
     SkillGridModel *grid() const { return m_grid; }
     NoMatchesNote *noMatchesNote() const { return m_noMatches; }
+    GridColumns *columns() const { return m_columns; }
     FilterBoxes *filterBoxes() const { return m_filters; }
     SkillDetailPaneView *bottomPane() const { return m_bottomPane; }
     ProgressWindow *progressWindow() const { return m_progress; }
@@ -108,6 +110,7 @@ private:
     FilterBoxes *m_filters = nullptr;
     SkillDetailPaneView *m_bottomPane = nullptr;
     NoMatchesNote *m_noMatches = nullptr;
+    GridColumns *m_columns = nullptr;
     ProgressWindow *m_progress = nullptr;
     FilterPassCounter m_passes;
     EventPacer m_events;

@@ -14,6 +14,7 @@
 #include "platform/core/TextCodec.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Controls.h"
+#include "platform/gui/CutTextTips.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/FileDialogs.h"
 #include "platform/gui/PictureControl.h"
@@ -435,6 +436,7 @@ void TCharacter::buildSide(const SideLayout &layout)
     list->installEventFilter(this);
     s.list = this->*layout.listBox = list;
     s.noMatches = new NoMatchesNote(list);
+    new CutTextTips(list);
 
     const EditorSide which = layout.which;
     connect(s.filters, &FilterBoxes::changed, this, [this, which](bool refill) { filterSide(which, refill); });

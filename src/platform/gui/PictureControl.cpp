@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace bvt {
 
 PictureControl::PictureControl(QWidget *parent, const QString &name) : QLabel(parent)
@@ -37,6 +39,12 @@ void PictureControl::loadPicture(const QString &path)
 void PictureControl::setCentered(bool centered)
 {
     m_centered = centered;
+    update();
+}
+
+void PictureControl::setRightEdge(int pixels)
+{
+    m_rightEdge = pixels;
     update();
 }
 
@@ -79,6 +87,19 @@ void PictureControl::paintEvent(QPaintEvent *)
     if (picture.isNull())
         return;
     QPainter painter(this);
+    if (m_rightEdge > 0 && width() != picture.width() && picture.width() > m_rightEdge) {
+        const qreal scale = picture.devicePixelRatio();
+        const int edge = std::min(m_rightEdge, width());
+        const int body = picture.width() - m_rightEdge;
+        const int bodyShown = std::min(body, width() - edge);
+        const auto source = [scale, &picture](int x, int w) { return QRectF(x * scale, 0, w * scale, picture.height() * scale); };
+        painter.drawPixmap(QRectF(0, 0, bodyShown, picture.height()), picture, source(0, bodyShown));
+        if (width() - edge > body)
+            painter.drawPixmap(QRectF(body, 0, width() - edge - body, picture.height()), picture, source(body - 1, 1));
+        painter.drawPixmap(QRectF(width() - edge, 0, edge, picture.height()), picture,
+                           source(picture.width() - edge, edge));
+        return;
+    }
     QPoint at(0, 0);
     if (m_centered)
         at = QPoint((width() - picture.width()) / 2, (height() - picture.height()) / 2);

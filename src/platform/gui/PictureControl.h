@@ -24,6 +24,10 @@ public:
     // Centred: the picture sits in the middle of the control; otherwise at its top left corner.
     void setCentered(bool centered);
     bool centered() const { return m_centered; }
+    // For a control that may be wider or narrower than its picture (a resizable column header):
+    // the picture's right `pixels` stay at the right edge, the rest is drawn from the left, and a
+    // wider control repeats the picture's last column before them.
+    void setRightEdge(int pixels);
 
     // The hint shown while the mouse rests on the control.
     void setHint(const QString &text) { setToolTip(text); }
@@ -50,6 +54,7 @@ protected:
 private:
     QString m_picturePath;
     bool m_centered = false;
+    int m_rightEdge = 0;
     bool m_leftPressed = false;
 };
 
