@@ -6,6 +6,7 @@
 #include "characters/core/ForumText.h"
 #include "characters/core/ShareCode.h"
 #include "mainwindow/core/RecentFiles.h"
+#include "platform/core/FileIdentity.h"
 #include "platform/gui/CutTextTips.h"
 #include "platform/gui/FileDialogs.h"
 
@@ -178,11 +179,11 @@ TEST_F(EditorComforts, OpeningAndSavingUnderANameRecordTheLastCharacters)
 {
     writeCharacter(QStringLiteral("alt.fcd"), "[Char]\r\n0=Alt\r\n[Info]\r\n0=1\r\n");
     TCharacter *editor = openEditor(file(QStringLiteral("alt.fcd")));
-    EXPECT_EQ(readRecentFiles(), QStringList{recentFileKey(file(QStringLiteral("alt.fcd")))});
+    EXPECT_EQ(readRecentFiles(), QStringList{fileIdentity(file(QStringLiteral("alt.fcd")))});
     FileDialogs::queueFileName(file(QStringLiteral("neu.fcd")));
     editor->BtSaveAsClick();
     EXPECT_EQ(readRecentFiles().join(u'|').toStdString(),
-              QStringList({recentFileKey(file(QStringLiteral("neu.fcd"))), recentFileKey(file(QStringLiteral("alt.fcd")))})
+              QStringList({fileIdentity(file(QStringLiteral("neu.fcd"))), fileIdentity(file(QStringLiteral("alt.fcd")))})
                   .join(u'|')
                   .toStdString());
     EXPECT_EQ(test::shownBoxTexts(), QStringList());

@@ -2,6 +2,7 @@
 // switch and its end, with the seams recording instead of showing boxes or opening anything.
 #include "characters/core/ShareCode.h"
 #include "mainwindow/core/RecentFiles.h"
+#include "platform/core/FileIdentity.h"
 #include "mainwindow/gui/WindowOpener.h"
 #include "mainwindow/gui/mMain.h"
 #include "platform/core/FileError.h"
@@ -477,8 +478,8 @@ TEST_F(MainWindow, TheContextMenuOffersTheLastCharactersAndDropsOnesThatAreGone)
 {
     folder.writeRaw(QStringLiteral("chars/alt.fcd"), "x");
     folder.writeRaw(QStringLiteral("chars/neu & mehr.fcd"), "x");
-    const QString old = recentFileKey(folder.path(QStringLiteral("chars/alt.fcd")));
-    const QString young = recentFileKey(folder.path(QStringLiteral("chars/neu & mehr.fcd")));
+    const QString old = fileIdentity(folder.path(QStringLiteral("chars/alt.fcd")));
+    const QString young = fileIdentity(folder.path(QStringLiteral("chars/neu & mehr.fcd")));
     addRecentFile(old);
     addRecentFile(young);
     auto main = makeMain();

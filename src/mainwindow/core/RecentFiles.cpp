@@ -1,12 +1,11 @@
 #include "mainwindow/core/RecentFiles.h"
 
 #include "platform/core/FileError.h"
+#include "platform/core/FileIdentity.h"
 #include "startup/core/Folders.h"
 #include "startup/core/IniFile.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 namespace bvt {
 
@@ -55,20 +54,13 @@ QStringList readOrEmpty()
 
 } // namespace
 
-QString recentFileKey(const QString &path)
-{
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
-
 QStringList readRecentFiles() { return readOrEmpty(); }
 
 void addRecentFile(const QString &path)
 {
     if (path.isEmpty())
         return;
-    const QString key = recentFileKey(path);
+    const QString key = fileIdentity(path);
     QStringList paths = readOrEmpty();
     paths.removeAll(key);
     paths.prepend(key);
@@ -79,7 +71,7 @@ void removeRecentFile(const QString &path)
 {
     QStringList paths = readOrEmpty();
     // The caller may hold the stored text itself or any other name of the file.
-    const qsizetype removed = paths.removeAll(path) + paths.removeAll(recentFileKey(path));
+    const qsizetype removed = paths.removeAll(path) + paths.removeAll(fileIdentity(path));
     if (removed > 0)
         store(paths);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The characters opened last, kept in bvt.ini (section "Recent", keys "0" to "7", newest first).
-// Paths are stored canonical and compared exactly: on Linux two names that differ only in
-// letter case are two files.
+// Paths are stored as their file identity (fileIdentity: absolute, links and dot segments
+// resolved) and compared exactly: on Linux two names that differ only in letter case are two files.
 #include <QString>
 #include <QStringList>
 
@@ -13,10 +13,7 @@ constexpr int kMaxRecentFiles = 8;
 QStringList readRecentFiles();
 // Puts the file at the front (removing an older entry of it) and keeps the newest eight.
 void addRecentFile(const QString &path);
-// Drops the file from the list (a file that no longer exists is matched by its absolute path).
+// Drops the file from the list (also one that no longer exists).
 void removeRecentFile(const QString &path);
-
-// The form a path is stored and compared in: canonical when the file exists, else absolute and cleaned.
-QString recentFileKey(const QString &path);
 
 } // namespace bvt
