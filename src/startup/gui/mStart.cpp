@@ -17,6 +17,7 @@
 #include "startup/core/Folders.h"
 #include "startup/core/HandOff.h"
 #include "startup/core/IniFile.h"
+#include "startup/core/PreviousCatalogue.h"
 #include "startup/core/RunState.h"
 #include "startup/core/StartupChecks.h"
 #include "startup/core/StartupSequence.h"
@@ -179,8 +180,10 @@ void TStart::checkVersionAndLists()
     }
     showStatus("CheckFiles");
     HTTP->setReadTimeout(kListReadTimeout);
+    const PreviousCatalogue previous = PreviousCatalogue::remember();
     for (const ServiceFile &list : listFiles())
         download(list); // a failed list keeps the previous file
+    previous.keepIfReplaced();
     HTTP->setReadTimeout(HttpClient::DefaultReadTimeout);
 }
 

@@ -1,0 +1,244 @@
+#include "startup/core/CatalogueChanges.h"
+
+#include "startup/core/IniFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+namespace bvt {
+
+namespace {
+
+const QByteArray kNone = QByteArrayLiteral("None");
+
+bool isSkillNumber(QByteArrayView number) { return number != QByteArrayView(kNone); }
+
+// The rows of one number in the earlier table, oldest first, as a queue through `next`.
+struct RowQueue {
+    int head;
+    int tail;
+};
+
+struct NumberOrder {
+    bool integer = false;
+    qint64 value = 0;
+    QByteArrayView text;
+};
+
+NumberOrder numberOrder(QByteArrayView number)
+{
+    NumberOrder order;
+    order.text = number;
+    order.value = number.toLongLong(&order.integer);
+    return order;
+}
+
+bool numberLess(const NumberOrder &a, const NumberOrder &b)
+{
+    if (a.integer != b.integer)
+        return a.integer;
+    if (a.integer && a.value != b.value)
+        return a.value < b.value;
+    return a.text < b.text;
+}
+
+uint16_t differingColumns(const Catalogue &before, int beforeRow, const Catalogue &after, int afterRow)
+{
+    uint16_t bits = 0;
+    for (int c : comparedColumns())
+        if (before.cell(c, beforeRow) != after.cell(c, afterRow))
+            bits |= uint16_t(1u << c);
+    return bits;
+}
+
+void sortChanges(std::vector<SkillChange> &changes)
+{
+    std::vector<NumberOrder> orders;
+    orders.reserve(changes.size());
+    for (const SkillChange &change : changes)
+        orders.push_back(numberOrder(change.number));
+    std::vector<size_t> order(changes.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (numberLess(orders[a], orders[b]))
+            return true;
+        if (numberLess(orders[b], orders[a]))
+            return false;
+        return changes[a].kind < changes[b].kind;
+    });
+    std::vector<SkillChange> sorted;
+    sorted.reserve(changes.size());
+    for (size_t i : order)
+        sorted.push_back(std::move(changes[i]));
+    changes = std::move(sorted);
+}
+
+// Canonical decimal row numbers only ("0", "17"; not "017"), as the catalogue looks rows up.
+bool rowNumber(QByteArrayView name, int64_t *row)
+{
+    if (name.isEmpty() || name.size() > 10 || (name.size() > 1 && name.front() == '0'))
+        return false;
+    int64_t v = 0;
+    for (char c : name) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    *row = v;
+    return true;
+}
+
+int64_t lastRowPresent(const IniModel &model)
+{
+    int64_t last = -1;
+    for (int i = 0; i < model.sectionCount(); ++i) {
+        int64_t row;
+        if (rowNumber(model.sectionName(i), &row))
+            last = std::max(last, row);
+    }
+    return last;
+}
+
+} // namespace
+
+const QList<int> &comparedColumns()
+{
+    static const QList<int> columns = [] {
+        QList<int> list;
+        for (int c = 0; c < Catalogue::kColumns; ++c)
+            if (c != Catalogue::Number)
+                list.append(c);
+        return list;
+    }();
+    return columns;
+}
+
+QList<int> changedColumns(const SkillChange &change)
+{
+    QList<int> columns;
+    for (int c : comparedColumns())
+        if (change.columnChanged(c))
+            columns.append(c);
+    return columns;
+}
+
+CatalogueComparison compareSkillTables(const Catalogue &before, const Catalogue &after)
+{
+    const TextList &beforeNumbers = before.column(Catalogue::Number);
+    const TextList &afterNumbers = after.column(Catalogue::Number);
+    const int beforeRows = before.rowCount();
+
+    // Every number of the earlier table with its rows in order.
+    std::vector<int> next(size_t(beforeRows), -1);
+    std::vector<RowQueue> queues;
+    QHash<QByteArrayView, int> queueOf;
+    queueOf.reserve(beforeRows);
+    for (int r = 0; r < beforeRows; ++r) {
+        const QByteArrayView number = beforeNumbers.at(r);
+        if (!isSkillNumber(number))
+            continue;
+        const auto known = queueOf.constFind(number);
+        if (known == queueOf.cend()) {
+            queueOf.insert(number, int(queues.size()));
+            queues.push_back({r, r});
+        } else {
+            RowQueue &queue = queues[size_t(*known)];
+            next[size_t(queue.tail)] = r;
+            queue.tail = r;
+        }
+    }
+
+    CatalogueComparison result;
+    std::vector<bool> paired(size_t(beforeRows), false);
+    for (int a = 0; a < after.rowCount(); ++a) {
+        const QByteArrayView number = afterNumbers.at(a);
+        if (!isSkillNumber(number))
+            continue;
+        const auto known = queueOf.constFind(number);
+        RowQueue *queue = known == queueOf.cend() ? nullptr : &queues[size_t(*known)];
+        if (!queue || queue->head < 0) {
+            result.changes.push_back({SkillChange::Kind::Added, number.toByteArray(), -1, a, 0});
+            ++result.added;
+            continue;
+        }
+        const int b = queue->head;
+        queue->head = next[size_t(b)];
+        paired[size_t(b)] = true;
+        if (const uint16_t columns = differingColumns(before, b, after, a)) {
+            result.changes.push_back({SkillChange::Kind::Changed, number.toByteArray(), b, a, columns});
+            ++result.changed;
+        }
+    }
+    for (int b = 0; b < beforeRows; ++b) {
+        const QByteArrayView number = beforeNumbers.at(b);
+        if (!paired[size_t(b)] && isSkillNumber(number)) {
+            result.changes.push_back({SkillChange::Kind::Removed, number.toByteArray(), b, -1, 0});
+            ++result.removed;
+        }
+    }
+    sortChanges(result.changes);
+    return result;
+}
+
+bool loadSkillFile(const QString &path, bool plain, Catalogue &into, QString *error)
+{
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        *error = path + (info.exists() ? QStringLiteral(": keine Datei") : QStringLiteral(": Datei nicht gefunden"));
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = path + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    if (file.size() > qint64(std::numeric_limits<int32_t>::max())) {
+        *error = path + QString::fromUtf8(": Die Datei ist zu groß");
+        return false;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *error = path + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    IniModel model;
+    if (plain)
+        model.loadPlainText(bytes);
+    else
+        loadScrambledBytes(model, std::move(bytes));
+
+    // A count far beyond the rows present reads no further than the last of them.
+    const int64_t last = std::min<int64_t>(model.readInteger("Info", "0", 0), lastRowPresent(model));
+    static const std::array<QByteArray, Catalogue::kColumns> keys = [] {
+        std::array<QByteArray, Catalogue::kColumns> k;
+        for (int c = 0; c < Catalogue::kColumns; ++c)
+            k[size_t(c)] = QByteArray::number(c);
+        return k;
+    }();
+    for (int c = 0; c < Catalogue::kColumns; ++c) {
+        TextList &column = into.mutableColumn(c);
+        column.clear();
+        // The cells point into the unscrambled text, which the columns keep.
+        column.setSource(model.arena());
+        column.reserve(qsizetype(std::max<int64_t>(last + 1, 0)));
+    }
+    for (int64_t r = 0; r <= last; ++r) {
+        const int section = model.sectionIndex(QByteArray::number(r));
+        if (section < 0)
+            continue;
+        for (int c = 0; c < Catalogue::kColumns; ++c) {
+            bool found;
+            const QByteArrayView value = model.valueIn(section, keys[size_t(c)], &found);
+            into.mutableColumn(c).append(found ? value : QByteArrayView(kNone));
+        }
+    }
+    return true;
+}
+
+} // namespace bvt

@@ -1,0 +1,142 @@
+// The previous generation of the skill list: kept when a start-up replaces it with other bytes,
+// written safely, and left alone otherwise; and whether the user has looked at its changes.
+#include "StartTestFixture.h"
+
+#include "platform/core/SaveFile.h"
+#include "startup/core/Folders.h"
+#include "startup/core/PreviousCatalogue.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace bvt;
+using bvt::test::ProgramFolder;
+using bvt::test::StartTest;
+
+namespace {
+
+const QString kSkills = QStringLiteral("res/skills.txt");
+const QString kPrevious = QStringLiteral("res/skills.prev.txt");
+
+void setModified(const QString &path, qint64 msecs)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::fromMSecsSinceEpoch(msecs), QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+TEST(PreviousCatalogue, KeepsTheReplacedBytesWhenTheListChanged)
+{
+    ProgramFolder folder;
+    folder.writeRaw(kSkills, "old list");
+    const PreviousCatalogue previous = PreviousCatalogue::remember();
+    folder.writeRaw(kSkills, "new list");
+    EXPECT_TRUE(previous.keepIfReplaced());
+    EXPECT_EQ(folder.readRaw(kPrevious), "old list");
+    EXPECT_EQ(folder.readRaw(kSkills), "new list");
+    EXPECT_TRUE(previousCatalogueExists());
+}
+
+TEST(PreviousCatalogue, NothingIsKeptWhenNothingWasReplaced)
+{
+    struct Case {
+        const char *name;
+        std::optional<QByteArray> before; // nullopt: no list before
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"same bytes", QByteArray("same"), "same"},
+        {"no list before", std::nullopt, "first list"},
+        {"empty list before", QByteArray(), "first list"},
+    };
+    for (const Case &c : cases) {
+        ProgramFolder folder;
+        folder.writeRaw(kPrevious, "kept earlier");
+        if (c.before)
+            folder.writeRaw(kSkills, *c.before);
+        const PreviousCatalogue previous = PreviousCatalogue::remember();
+        folder.writeRaw(kSkills, c.after);
+        EXPECT_FALSE(previous.keepIfReplaced()) << c.name;
+        EXPECT_EQ(folder.readRaw(kPrevious), "kept earlier") << c.name;
+    }
+}
+
+TEST(PreviousCatalogue, AFailedWriteKeepsTheEarlierGenerationWhole)
+{
+    ProgramFolder folder;
+    folder.writeRaw(kPrevious, "kept earlier");
+    folder.writeRaw(kSkills, "old list");
+    const PreviousCatalogue previous = PreviousCatalogue::remember();
+    folder.writeRaw(kSkills, "new list");
+    bvt::testing::failNextWrites(1);
+    EXPECT_FALSE(previous.keepIfReplaced());
+    EXPECT_EQ(folder.readRaw(kPrevious), "kept earlier");
+    EXPECT_EQ(folder.readRaw(kSkills), "new list");
+    EXPECT_TRUE(QDir(folder.path("res")).entryList(QDir::Files | QDir::Hidden).size() == 2)
+        << QDir(folder.path("res")).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+}
+
+TEST(PreviousCatalogue, SeenHoldsUntilANewGenerationIsKept)
+{
+    ProgramFolder folder;
+    QDir().mkpath(folder.path("../appdata/felsgrund/BVT"));
+    EXPECT_FALSE(previousCatalogueSeen());
+    markPreviousCatalogueSeen(); // nothing kept: nothing to mark
+    EXPECT_FALSE(QFileInfo::exists(settingsFilePath()));
+
+    folder.writeRaw(kPrevious, "generation 1");
+    setModified(folder.path(kPrevious), 1700000000000);
+    EXPECT_FALSE(previousCatalogueSeen());
+    markPreviousCatalogueSeen();
+    EXPECT_TRUE(previousCatalogueSeen());
+
+    folder.writeRaw(kPrevious, "generation 2");
+    setModified(folder.path(kPrevious), 1700000360000);
+    EXPECT_FALSE(previousCatalogueSeen());
+}
+
+// ---- The start-up ----
+
+TEST_F(StartTest, AStartThatBringsAnotherSkillListKeepsTheReplacedOne)
+{
+    installProgram();
+    const QByteArray served = folder.readRaw(kSkills);
+    // The installed list is an earlier one: one more skill row than the service offers.
+    IniModel earlier;
+    loadScrambledBytes(earlier, served);
+    earlier.writeString("Info", "0", QByteArray::number(earlier.readInteger("Info", "0", 0) + 1));
+    const QByteArray earlierBytes = scrambledBytes(earlier);
+    folder.writeRaw(kSkills, earlierBytes);
+
+    startProgram();
+    EXPECT_EQ(folder.readRaw(kSkills), served);
+    EXPECT_EQ(folder.readRaw(kPrevious), earlierBytes);
+
+    // The next start fetches the same list again: the kept generation stays as it is.
+    folder.writeRaw(kPrevious, "kept");
+    startProgram();
+    EXPECT_EQ(folder.readRaw(kPrevious), "kept");
+}
+
+TEST_F(StartTest, AFailedListDownloadKeepsNothing)
+{
+    installProgram();
+    folder.writeRaw(kSkills, "earlier list");
+    server().setFault("/bvt/updates/skilllist.php", tool::ServerFault::answering(404));
+    startProgram();
+    EXPECT_EQ(folder.readRaw(kSkills), "earlier list");
+    EXPECT_FALSE(folder.exists(kPrevious));
+}
+
+TEST_F(StartTest, AnOfflineStartKeepsNothing)
+{
+    installProgram();
+    folder.writeRaw(kSkills, "earlier list");
+    startProgram({QStringLiteral("-offline")});
+    EXPECT_EQ(folder.readRaw(kSkills), "earlier list");
+    EXPECT_FALSE(folder.exists(kPrevious));
+}
