@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "Diff.h"
 #include "Pack.h"
 #include "Synth.h"
 
@@ -40,7 +41,9 @@ const std::map<QString, Entry> &commands()
         {QStringLiteral("scramble"), {scramble, "scramble IN OUT      plain INI file -> data-file form"}},
         {QStringLiteral("unscramble"), {unscramble, "unscramble IN OUT    data file -> plain INI file"}},
         {QStringLiteral("check"), {check, "check FOLDER         load a program folder as the program does"}},
-        {QStringLiteral("pack"), {pack, "pack SRC OUT [--program-files DIR --key KEYDIR] [--tools-url URL] [--skilldb-url URL]\n"
+        {QStringLiteral("diff"), {diff, "diff OLD NEW [--raw]  skill changes between two program folders or skills files\n"
+                                        "                       (added=N, removed=N, changed=N COLUMN; exit 0 none, 1 some, 2 error)"}},
+        {QStringLiteral("pack"), {pack, "pack SRC OUT [--program-files DIR --key KEYDIR] [--tools-url URL] [--skilldb-url URL] [--overlay DIR]\n"
                                         "                       build the service tree (OUT/bvt/, OUT/skilldb/) from plain sources"}},
         {QStringLiteral("synth"), {synth, "synth N OUT [--with SRC]  write a synthetic catalogue of N skills as plain sources"}},
         {QStringLiteral("character"), {character, "character FILE [--program FOLDER] [--raw]  print a character file as the editor loads it"}},

@@ -524,15 +524,23 @@ PackResult packServiceTree(const PackOptions &options)
     if (!QFileInfo(src).isDir())
         throw FileError(src, QStringLiteral("no such folder"));
 
+    if (!options.overlay.isEmpty() && !QFileInfo(options.overlay).isDir())
+        throw FileError(options.overlay, QStringLiteral("no such folder"));
+    // A list of the overlay stands in for the source's list of the same name.
+    const auto list = [&](const char *name) {
+        const QString over = options.overlay + QLatin1Char('/') + QLatin1String(name);
+        return loadPlain(!options.overlay.isEmpty() && QFileInfo(over).isFile() ? over : src + QLatin1Char('/') + QLatin1String(name));
+    };
+
     // Every source is read before the output is touched, so a bad source leaves an old tree alone.
-    IniModel skills = loadPlain(src + QStringLiteral("/skills.txt"));
-    const IniModel classes = loadPlain(src + QStringLiteral("/classes.txt"));
-    const IniModel attributes = loadPlain(src + QStringLiteral("/attributes.txt"));
-    const IniModel chapters = loadPlain(src + QStringLiteral("/chapters.txt"));
-    const IniModel languages = loadPlain(src + QStringLiteral("/languages.txt"));
-    const IniModel map = loadPlain(src + QStringLiteral("/backgrounds.txt"));
+    IniModel skills = list("skills.txt");
+    const IniModel classes = list("classes.txt");
+    const IniModel attributes = list("attributes.txt");
+    const IniModel chapters = list("chapters.txt");
+    const IniModel languages = list("languages.txt");
+    const IniModel map = list("backgrounds.txt");
     const ProgramFiles programs = readProgramFiles(options);
-    const IniModel version = versionAnswer(loadPlain(src + QStringLiteral("/info.txt")), options, programs);
+    const IniModel version = versionAnswer(list("info.txt"), options, programs);
     const DesignSource standard = readDesign(src + QStringLiteral("/design"), {});
     const std::vector<DesignSource> customs = readCustomDesigns(src);
     const PictureSet pictures = designPictures(map);
@@ -600,6 +608,7 @@ int pack(const QStringList &args, QTextStream &out, QTextStream &err)
         {QStringLiteral("--key"), &PackOptions::keyDir},
         {QStringLiteral("--tools-url"), &PackOptions::toolsUrl},
         {QStringLiteral("--skilldb-url"), &PackOptions::skillDbUrl},
+        {QStringLiteral("--overlay"), &PackOptions::overlay},
     };
     PackOptions options;
     QStringList positional;
@@ -621,7 +630,7 @@ int pack(const QStringList &args, QTextStream &out, QTextStream &err)
         options.*(option->second) = args[++i];
     }
     if (positional.size() != 2) {
-        err << "error: expected pack SRC OUT [--program-files DIR --key KEYDIR] [--tools-url URL] [--skilldb-url URL]\n";
+        err << "error: expected pack SRC OUT [--program-files DIR --key KEYDIR] [--tools-url URL] [--skilldb-url URL] [--overlay DIR]\n";
         return 2;
     }
     if (options.programFiles.isEmpty() != options.keyDir.isEmpty()) {

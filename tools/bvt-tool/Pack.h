@@ -14,6 +14,7 @@ namespace bvt::tool {
 
 struct PackOptions {
     QString source;       // folder of the plain-text sources (data/demo)
+    QString overlay;      // a folder whose lists (skills.txt, ...) stand in for those of source; empty: none
     QString out;          // tree to build: missing, empty or a tree built before (swapped in one step)
     QString programFiles; // folder holding BVT.exe and update.exe; empty: no program files
     QString keyDir;       // folder holding secret.hex; needed with programFiles
