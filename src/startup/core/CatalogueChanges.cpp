@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 
 #include <algorithm>
 #include <array>
@@ -20,8 +19,60 @@ bool isSkillNumber(QByteArrayView number) { return number != QByteArrayView(kNon
 
 // The rows of one number in the earlier table, oldest first, as a queue through `next`.
 struct RowQueue {
+    QByteArrayView number;
     int head;
     int tail;
+};
+
+// The numbers of the earlier table in an open-addressing table: at 100,000 skills a general hash
+// map with its hashing and one allocation per entry took most of the comparison's time.
+class NumberTable {
+public:
+    explicit NumberTable(int expected)
+    {
+        size_t size = 16;
+        while (size < size_t(expected) * 2)
+            size *= 2;
+        m_slots.assign(size, 0);
+    }
+
+    // The queue of the number; null when the earlier table has no row with it.
+    RowQueue *find(QByteArrayView number)
+    {
+        const uint32_t slot = m_slots[probe(number)];
+        return slot ? &m_queues[slot - 1] : nullptr;
+    }
+
+    // Appends a row of the earlier table to its number's queue; next links the rows of a queue.
+    void add(QByteArrayView number, int row, std::vector<int> &next)
+    {
+        uint32_t &slot = m_slots[probe(number)];
+        if (!slot) {
+            m_queues.push_back({number, row, row});
+            slot = uint32_t(m_queues.size());
+            return;
+        }
+        RowQueue &queue = m_queues[slot - 1];
+        next[size_t(queue.tail)] = row;
+        queue.tail = row;
+    }
+
+private:
+    size_t probe(QByteArrayView number) const
+    {
+        // FNV-1a: numbers are short decimal texts.
+        uint64_t hash = 14695981039346656037ull;
+        for (char c : number)
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        const size_t mask = m_slots.size() - 1;
+        size_t at = size_t(hash ^ (hash >> 29)) & mask;
+        while (m_slots[at] && m_queues[m_slots[at] - 1].number != number)
+            at = (at + 1) & mask;
+        return at;
+    }
+
+    std::vector<uint32_t> m_slots; // queue index + 1; 0 is empty
+    std::vector<RowQueue> m_queues;
 };
 
 struct NumberOrder {
@@ -136,22 +187,11 @@ CatalogueComparison compareSkillTables(const Catalogue &before, const Catalogue 
 
     // Every number of the earlier table with its rows in order.
     std::vector<int> next(size_t(beforeRows), -1);
-    std::vector<RowQueue> queues;
-    QHash<QByteArrayView, int> queueOf;
-    queueOf.reserve(beforeRows);
+    NumberTable numbers(beforeRows);
     for (int r = 0; r < beforeRows; ++r) {
         const QByteArrayView number = beforeNumbers.at(r);
-        if (!isSkillNumber(number))
-            continue;
-        const auto known = queueOf.constFind(number);
-        if (known == queueOf.cend()) {
-            queueOf.insert(number, int(queues.size()));
-            queues.push_back({r, r});
-        } else {
-            RowQueue &queue = queues[size_t(*known)];
-            next[size_t(queue.tail)] = r;
-            queue.tail = r;
-        }
+        if (isSkillNumber(number))
+            numbers.add(number, r, next);
     }
 
     CatalogueComparison result;
@@ -160,8 +200,7 @@ CatalogueComparison compareSkillTables(const Catalogue &before, const Catalogue 
         const QByteArrayView number = afterNumbers.at(a);
         if (!isSkillNumber(number))
             continue;
-        const auto known = queueOf.constFind(number);
-        RowQueue *queue = known == queueOf.cend() ? nullptr : &queues[size_t(*known)];
+        RowQueue *queue = numbers.find(number);
         if (!queue || queue->head < 0) {
             result.changes.push_back({SkillChange::Kind::Added, number.toByteArray(), -1, a, 0});
             ++result.added;
