@@ -42,6 +42,7 @@ const ControlArt kControls[] = {
     {"Main", "BtUpdate", {120, 72, 129, 23}, Kind::Button, "Update"},
     {"Main", "BtList", {256, 72, 129, 23}, Kind::Button, "Liste"},
     {"Main", "BtSkin", {256, 104, 129, 23}, Kind::Button, "Design"},
+    {"Main", "BtChanges", {200, 8, 136, 22}, Kind::Button, "Änderungen"},
 
     {"Updates", "ImBackground", {0, 0, 345, 241}, Kind::Background, ""},
     {"Updates", "ImClose", {320, 6, 22, 22}, Kind::Close, ""},
@@ -68,6 +69,18 @@ const ControlArt kControls[] = {
     {"Skills", "BtCol3", {244, 88, 141, 20}, Kind::Header, "Attribut"},
     {"Skills", "BtCol4", {384, 88, 75, 20}, Kind::Header, "Typ"},
     {"Skills", "BtCol5", {458, 88, 99, 20}, Kind::Header, "Kapitel"},
+
+    {"Changes", "ImBackground", {0, 0, 585, 649}, Kind::Background, ""},
+    {"Changes", "ImClose", {552, 8, 22, 22}, Kind::Close, ""},
+    {"Changes", "ImCol1", {8, 88, 70, 20}, Kind::Header, "Art"},
+    {"Changes", "ImCol2", {78, 88, 50, 20}, Kind::Header, "Nr."},
+    {"Changes", "ImCol3", {128, 88, 150, 20}, Kind::Header, "Name"},
+    {"Changes", "ImCol4", {278, 88, 130, 20}, Kind::Header, "Klasse"},
+    {"Changes", "ImCol5", {408, 88, 169, 20}, Kind::Header, "Geänderte Spalten"},
+    {"Changes", "ImCol6", {8, 351, 112, 18}, Kind::Header, "Spalte"},
+    {"Changes", "ImCol7", {120, 351, 234, 18}, Kind::Header, "Vorher"},
+    {"Changes", "ImCol8", {354, 351, 223, 18}, Kind::Header, "Jetzt"},
+    {"Changes", "BtOpen", {472, 570, 105, 25}, Kind::Button, "Öffnen"},
 
     {"Names", "ImBackground", {0, 0, 300, 150}, Kind::Background, ""},
     {"Names", "ImClose", {272, 8, 22, 22}, Kind::Close, ""},
@@ -122,6 +135,15 @@ const Element kElements[] = {
     {"Skills", nullptr, El::Slot, {7, 106, 571, 432}, "", 0},
     {"Skills", nullptr, El::Panel, {4, 541, 577, 104}, "", 0},
     {"Skills", nullptr, El::Slot, {8, 544, 67, 67}, "", 0},
+
+    {"Changes", nullptr, El::Title, {12, 6, 500, 32}, "Brevant – Katalogänderungen", 20},
+    {"Changes", nullptr, El::Panel, {4, 44, 577, 283}, "", 0},
+    {"Changes", nullptr, El::Slot, {7, 106, 571, 218}, "", 0},
+    {"Changes", nullptr, El::Panel, {4, 330, 577, 315}, "", 0},
+    {"Changes", nullptr, El::Slot, {7, 350, 571, 103}, "", 0},
+    {"Changes", nullptr, El::Slot, {7, 471, 282, 78}, "", 0},
+    {"Changes", nullptr, El::Slot, {296, 471, 282, 78}, "", 0},
+    {"Changes", nullptr, El::Slot, {7, 569, 459, 73}, "", 0},
 
     {"Names", nullptr, El::Title, {14, 6, 250, 28}, "Neuer Charakter", 18},
     {"Names", nullptr, El::Panel, {8, 42, 284, 102}, "", 0},
@@ -348,17 +370,35 @@ void drawButtonBody(QPainter &p, QSize size, const ButtonColours &colours)
     p.drawLine(QPointF(radius + 1, colours.borderWidth + 0.5), QPointF(size.width() - radius - 1, colours.borderWidth + 0.5));
 }
 
-QImage drawButton(const ControlArt &c, State state, const Palette &palette)
+// The variant "new" of a button announces something new: the hover colours, a frame and a dot in the
+// title colour, and its label prefixed with "Neue".
+QImage drawButton(const ControlArt &c, State state, const QByteArray &variant, const Palette &palette)
 {
-    const ButtonColours colours = buttonColours(state, palette);
+    const bool announce = variant == "new";
+    ButtonColours colours = buttonColours(announce ? State::Hover : state, palette);
+    if (announce)
+        colours.border = palette.title;
     QImage image = blankImage(c.rect.size(), palette.gradientBottom);
     QPainter p(&image);
     prepare(p);
     drawButtonBody(p, c.rect.size(), colours);
-    const QString label = QString::fromUtf8(c.label);
+    QString label = QString::fromUtf8(c.label);
+    QRectF textRect(0, 0, c.rect.width(), c.rect.height());
+    if (announce) {
+        label = QStringLiteral("Neue ") + label;
+        const qreal d = c.rect.height() * 0.36;
+        const QPointF centre(c.rect.height() * 0.5, c.rect.height() / 2.0);
+        QRadialGradient glow(centre, d);
+        glow.setColorAt(0, palette.title.lighter(140));
+        glow.setColorAt(1, palette.title.darker(130));
+        p.setPen(QPen(QColor(0, 0, 0, 150), 1));
+        p.setBrush(glow);
+        p.drawEllipse(centre, d / 2, d / 2);
+        textRect.setLeft(c.rect.height() * 0.8);
+    }
     const int maxPx = std::min(15, int(c.rect.height() * 0.56));
-    p.setFont(font(palette, fittingSize(palette, label, c.rect.width() - 10, maxPx, true), true));
-    drawShadowedText(p, QRectF(0, 0, c.rect.width(), c.rect.height()), Qt::AlignCenter, label, colours.text);
+    p.setFont(font(palette, fittingSize(palette, label, int(textRect.width()) - 10, maxPx, true), true));
+    drawShadowedText(p, textRect, Qt::AlignCenter, label, announce ? palette.title : colours.text);
     return image;
 }
 
@@ -465,7 +505,7 @@ QImage drawControl(const ControlArt &c, State state, const QByteArray &variant, 
     case Kind::Background:
         return drawBackground(c, variant, palette);
     case Kind::Button:
-        return drawButton(c, state, palette);
+        return drawButton(c, state, variant, palette);
     case Kind::Close:
     case Kind::Minimize:
         return drawWindowButton(c, state, palette);

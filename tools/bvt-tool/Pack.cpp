@@ -305,6 +305,7 @@ PictureSet designPictures(const IniModel &map)
     addPicture(set, "button_update2_off.jpg", {"Updates", "BtUpdate", State::Off, {}, 0});
     addPicture(set, "button_abort_off.jpg", {"Updates", "BtAbort", State::Off, {}, 0});
     addPicture(set, "button_update_off.jpg", {"Main", "BtUpdate", State::Off, {}, 0});
+    addPicture(set, "button_changes_new.jpg", {"Main", "BtChanges", State::Normal, "new", 0});
     const char *const costIcons[] = {"skills_info_upkeep.jpg", "skills_info_energy.jpg", "skills_info_activation.jpg",
                                      "skills_info_recharge.jpg", "skills_info_adrenaline.jpg"};
     for (int i = 0; i < 5; ++i)

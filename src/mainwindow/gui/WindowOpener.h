@@ -20,6 +20,8 @@ public:
     virtual void openUpdater() {}
     // A new character editor with the character of a share code (already read without error).
     virtual void openCharacterFromCode(const QString &code) { (void)code; }
+    // The changes of the skill catalogue (TChanges); one at a time.
+    virtual void openCatalogueChanges() {}
 };
 
 } // namespace bvt

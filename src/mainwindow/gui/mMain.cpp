@@ -15,6 +15,7 @@
 #include "presentation/gui/Skin.h"
 #include "startup/core/Catalogue.h"
 #include "startup/core/Folders.h"
+#include "startup/core/PreviousCatalogue.h"
 #include "startup/core/RunState.h"
 
 #include <QAction>
@@ -26,6 +27,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QTimer>
 
 namespace bvt {
@@ -44,6 +46,22 @@ WindowOpener &opener()
 }
 
 const QString kCharacterFilter = QStringLiteral("Charakter (*.fcd)|*.fcd");
+const char kChangesAnnouncement[] = "button_changes_new.jpg";
+
+// The marker's face where the design has no picture for it: its text in the style font and colours.
+QPixmap textFace(const QSize &size, const QString &text)
+{
+    QPixmap face(size);
+    face.fill(styleColor(GetStyleColor(true)));
+    QPainter painter(&face);
+    QFont font(fromAnsi(GetStyleFontName()));
+    font.setPointSize(std::max(1, int(GetStyleFontSize())));
+    painter.setFont(font);
+    painter.setPen(styleColor(GetStyleColor(false)));
+    painter.drawRect(face.rect().adjusted(0, 0, -1, -1));
+    painter.drawText(face.rect(), Qt::AlignCenter, text);
+    return face;
+}
 const QString kCharacterSuffix = QStringLiteral("fcd");
 const QString kRecentGone = QString::fromUtf8("Die Datei „%1“ gibt es nicht mehr. Sie wurde aus der Liste der "
                                               "zuletzt geöffneten Charaktere entfernt.");
@@ -96,6 +114,9 @@ void TMain::createControls()
     CbSkin->setGeometry(120, 104, 129, 21);
     CbSkin->addItem(QStringLiteral("standard"));
     BtSkin = addPicture(QStringLiteral("BtSkin"), QRect(256, 104, 129, 23));
+    BtChanges = addPicture(QStringLiteral("BtChanges"), QRect(200, 8, 136, 22));
+    BtChanges->setHint(QString::fromUtf8("Was das letzte neue Fertigkeitenverzeichnis geändert hat"));
+    BtChanges->hide();
     TiBrowser = new QTimer(this);
     TiBrowser->setObjectName(QStringLiteral("TiBrowser"));
     TiBrowser->setSingleShot(true);
@@ -110,6 +131,10 @@ void TMain::createControls()
     connect(ImClose, &PictureControl::clicked, this, &TMain::ImCloseClick);
     connect(ImMinimize, &PictureControl::clicked, this, &TMain::ImMinimizeClick);
     connect(TiBrowser, &QTimer::timeout, this, &TMain::TiBrowserTimer);
+    connect(BtChanges, &PictureControl::clicked, this, &TMain::BtChangesClick);
+    // The announcement comes back when the mouse leaves, so the hover is wired here.
+    connect(BtChanges, &PictureControl::mouseEntered, this, [this] { LoadSkinImage(this, BtChanges, nullptr, true); });
+    connect(BtChanges, &PictureControl::mouseLeft, this, &TMain::showChangesMarker);
     BtLoad->setHint(QString::fromUtf8("Charakter laden (Strg+O)\nRechtsklick: zuletzt geöffnete Charaktere"));
     BtCreate->setHint(QStringLiteral("Neuer Charakter (Strg+N)"));
     createActions();
@@ -146,6 +171,7 @@ void TMain::startSequence()
     WindowMagnet::placeWindow(this, QPoint(0, 0));
     OpenFiles.clear();
     dressControls(this, {ImBackground, ImClose, ImMinimize, BtCreate, BtLoad, BtUpdate, BtList, BtSkin});
+    showChangesMarker();
     processPendingEvents();
 
     const MainStartSettings settings = readMainStartSettings();
@@ -274,6 +300,22 @@ void TMain::BtSkinClick()
     Dialogs::information(QStringLiteral("Das Programm wird nun neugestartet."));
     Desktop::startProgram(programPath(QStringLiteral("update.exe")));
     Desktop::endProgram();
+}
+
+void TMain::BtChangesClick() { opener().openCatalogueChanges(); }
+
+void TMain::showChangesMarker()
+{
+    BtChanges->setVisible(previousCatalogueExists());
+    if (BtChanges->isHidden())
+        return;
+    const QString announcement = GetDesignPath() + QLatin1String(kChangesAnnouncement);
+    if (!previousCatalogueSeen() && QFileInfo(announcement).isFile())
+        BtChanges->loadPicture(announcement);
+    else
+        LoadSkinImage(this, BtChanges, nullptr, false);
+    if (BtChanges->picturePath().isEmpty())
+        BtChanges->setPixmap(textFace(BtChanges->size(), QString::fromUtf8("Änderungen")));
 }
 
 void TMain::ImCloseClick() { close(); }

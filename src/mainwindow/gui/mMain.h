@@ -42,6 +42,8 @@ public:
     PictureControl *BtList;
     QComboBox *CbSkin;
     PictureControl *BtSkin;
+    // Shown while an earlier skill list is kept: opens the changes of the catalogue.
+    PictureControl *BtChanges;
     QTimer *TiBrowser;
 
     void BtCreateClick();
@@ -52,6 +54,11 @@ public:
     void ImCloseClick();
     void ImMinimizeClick();
     void TiBrowserTimer();
+    void BtChangesClick();
+
+    // Shows BtChanges while an earlier skill list is kept, announcing its changes until the user
+    // has opened them once; hides it otherwise.
+    void showChangesMarker();
 
     // Ctrl+Shift+V and the context menu: a new, unsaved character editor for the share code on the
     // clipboard (refused like a new character; a code that is not readable is explained).

@@ -7,7 +7,7 @@ namespace bvt {
 
 namespace {
 
-constexpr size_t WindowKinds = size_t(ProgramWindow::CharacterFromCode) + 1;
+constexpr size_t WindowKinds = size_t(ProgramWindow::CatalogueChanges) + 1;
 
 // Filled by registrations that run before main, so it must exist before its first use.
 std::array<WindowFactory, WindowKinds> &factories()
@@ -48,5 +48,7 @@ void ProgramWindows::openCharacter(const QString &path) { open(ProgramWindow::Ch
 void ProgramWindows::openUpdater() { open(ProgramWindow::Updater); }
 
 void ProgramWindows::openCharacterFromCode(const QString &code) { open(ProgramWindow::CharacterFromCode, code); }
+
+void ProgramWindows::openCatalogueChanges() { open(ProgramWindow::CatalogueChanges); }
 
 } // namespace bvt

@@ -16,7 +16,7 @@
 namespace bvt {
 
 // CharacterFromCode: a character editor for a share code (the factory gets the code as its text).
-enum class ProgramWindow { SkillList, NewCharacterDialog, Character, Updater, CharacterFromCode };
+enum class ProgramWindow { SkillList, NewCharacterDialog, Character, Updater, CharacterFromCode, CatalogueChanges };
 
 // Creates and shows one window. path: the character file for ProgramWindow::Character (already
 // in the main window's OpenFiles), empty for the other windows.
@@ -40,6 +40,7 @@ public:
     void openCharacter(const QString &path) override;
     void openUpdater() override;
     void openCharacterFromCode(const QString &code) override;
+    void openCatalogueChanges() override;
 };
 
 } // namespace bvt

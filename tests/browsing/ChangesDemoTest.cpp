@@ -1,0 +1,279 @@
+// The changes window and the main window's marker with the packed demo after a demo update: the
+// program folder holds the second catalogue version, the first one kept as res/skills.prev.txt.
+// Both designs. With BVT_SCREENSHOT_DIR set, the windows are saved there as pictures.
+#include "browsing/gui/mChanges.h"
+
+#include "Pack.h"
+#include "browsing/core/CatalogueChangeList.h"
+#include "browsing/gui/FilterBoxes.h"
+#include "mainwindow/gui/mMain.h"
+#include "network/core/ServicePaths.h"
+#include "platform/core/TextCodec.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/PictureControl.h"
+#include "platform/gui/Seams.h"
+#include "presentation/core/Design.h"
+#include "presentation/core/Language.h"
+#include "presentation/gui/Skin.h"
+#include "startup/core/Catalogue.h"
+#include "startup/core/Folders.h"
+#include "startup/core/IniFile.h"
+#include "startup/core/PreviousCatalogue.h"
+#include "startup/gui/ProgramWindows.h"
+#include "support/GuiTestTools.h"
+#include "support/ProgramFolder.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+namespace bvt::test {
+namespace {
+
+void copyTree(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(file);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::copy(file, target);
+    }
+}
+
+// The format of the character at a position of a box's text.
+QTextCharFormat formatAt(QTextEdit *box, int position)
+{
+    QTextCursor cursor(box->document());
+    cursor.setPosition(position + 1);
+    return cursor.charFormat();
+}
+
+class ChangesDemo : public ::testing::TestWithParam<const char *> {
+protected:
+    static void SetUpTestSuite()
+    {
+        first = new QTemporaryDir;
+        second = new QTemporaryDir;
+        tool::PackOptions options;
+        options.source = QStringLiteral(BVT_SOURCE_DIR "/data/demo");
+        try {
+            options.out = first->path();
+            tool::packServiceTree(options);
+            options.out = second->path();
+            options.overlay = options.source + QStringLiteral("/update");
+            tool::packServiceTree(options);
+        } catch (const std::exception &error) {
+            packProblem = QString::fromUtf8(error.what());
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete first;
+        delete second;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(packProblem.isEmpty()) << packProblem.toStdString();
+        createProgramFolders();
+        const QString service = second->path() + QStringLiteral("/bvt/");
+        for (const ServiceFile &list : listFiles())
+            ASSERT_TRUE(QFile::copy(service + list.path, folder.path(list.target))) << list.path.toStdString();
+        ASSERT_TRUE(QFile::copy(first->path() + QStringLiteral("/bvt/updates/skilllist.php"),
+                                folder.path(QStringLiteral("res/skills.prev.txt"))));
+        copyTree(service + QStringLiteral("design"), folder.path(QStringLiteral("gfx/design")));
+        copyTree(service + QStringLiteral("custom"), folder.path(QStringLiteral("gfx/custom")));
+        copyTree(second->path() + QStringLiteral("/skilldb/images/skills"), folder.path(QStringLiteral("gfx/skills")));
+        auto settings = openSettings();
+        settings->WriteString("Settings", "Skin", GetParam());
+        settings->UpdateFile();
+        ASSERT_TRUE(LoadLanguageAndSkin());
+        catalogue().LoadCatalogue();
+        InstallFont(GetDesignPath() + fromAnsi(GetStyleFontFile()));
+        TMain::setWindowOpener(&windows);
+        main = std::make_unique<TMain>();
+        main->show();
+    }
+
+    void TearDown() override
+    {
+        if (Changes)
+            Changes->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        main.reset();
+        TMain::setWindowOpener(nullptr);
+    }
+
+    // The skill numbers of the rows shown, in order.
+    QStringList numbersShown() const
+    {
+        QStringList numbers;
+        const CatalogueChangeList *list = Changes->changes();
+        for (int r = 0; r < list->rowCount(); ++r)
+            numbers << list->data(list->index(r, CatalogueChangeList::NumberColumn)).toString();
+        return numbers;
+    }
+
+    void selectNumber(const QString &number) const
+    {
+        const int row = int(numbersShown().indexOf(number));
+        ASSERT_GE(row, 0) << number.toStdString();
+        Changes->LiChanges->selectRow(row);
+    }
+
+    void saveScreenshot(QWidget *window, const QString &name) const
+    {
+        const QString dir = qEnvironmentVariable("BVT_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        processPendingEvents();
+        EXPECT_TRUE(window->grab().save(dir + QLatin1Char('/') + name + QLatin1Char('-') + QLatin1String(GetParam()) +
+                                        QStringLiteral(".png")));
+    }
+
+    static QTemporaryDir *first;
+    static QTemporaryDir *second;
+    static QString packProblem;
+
+    ProgramFolder folder;
+    seams::RecordingScope recording;
+    ProgramWindows windows;
+    std::unique_ptr<TMain> main;
+};
+
+QTemporaryDir *ChangesDemo::first = nullptr;
+QTemporaryDir *ChangesDemo::second = nullptr;
+QString ChangesDemo::packProblem;
+
+TEST_P(ChangesDemo, TheMarkerAnnouncesTheChangesUntilTheyAreOpened)
+{
+    ASSERT_TRUE(main->BtChanges->isVisible());
+    EXPECT_TRUE(main->BtChanges->picturePath().endsWith(QLatin1String("button_changes_new.jpg")))
+        << main->BtChanges->picturePath().toStdString();
+    saveScreenshot(main.get(), QStringLiteral("main"));
+    // Hovering shows the hover picture; leaving brings the announcement back.
+    sendEnter(main->BtChanges);
+    EXPECT_TRUE(main->BtChanges->picturePath().endsWith(QLatin1String("button_changes_on.jpg")));
+    sendLeave(main->BtChanges);
+    EXPECT_TRUE(main->BtChanges->picturePath().endsWith(QLatin1String("button_changes_new.jpg")));
+
+    sendClick(main->BtChanges);
+    ASSERT_NE(Changes, nullptr);
+    EXPECT_TRUE(Dialogs::shown().isEmpty()) << shownBoxTexts().join(' ').toStdString();
+    EXPECT_TRUE(main->BtChanges->picturePath().endsWith(QLatin1String("button_changes.jpg")));
+    EXPECT_TRUE(previousCatalogueSeen());
+
+    // A second click brings the same window forward.
+    const QPointer<TChanges> window = Changes;
+    sendClick(main->BtChanges);
+    EXPECT_EQ(Changes, window.data());
+
+    // The next start: the marker is still there, without the announcement.
+    main = std::make_unique<TMain>();
+    EXPECT_FALSE(main->BtChanges->isHidden());
+    EXPECT_TRUE(main->BtChanges->picturePath().endsWith(QLatin1String("button_changes.jpg")));
+}
+
+TEST_P(ChangesDemo, TheWindowShowsTheDemoUpdatesChanges)
+{
+    sendClick(main->BtChanges);
+    ASSERT_NE(Changes, nullptr);
+    for (PictureControl *control : {Changes->ImBackground, Changes->ImClose, Changes->ImCol[0], Changes->ImCol[4],
+                                    Changes->BtOpen})
+        EXPECT_FALSE(control->pixmap().isNull()) << control->objectName().toStdString();
+    EXPECT_EQ(numbersShown(), (QStringList{"101", "102", "106", "601", "1010", "1011"}));
+    EXPECT_EQ(Changes->LbStatus->text(), QString::fromUtf8("Änderungen: 1 neu, 1 entfernt, 4 geändert"));
+    EXPECT_EQ(Changes->LbShown->text(), QStringLiteral("6 von 6"));
+
+    // The changed class, attribute, recharge and picture of one skill, each as earlier -> later.
+    selectNumber(QStringLiteral("1010"));
+    QStringList rows;
+    for (int r = 0; r < Changes->LiColumns->rowCount(); ++r)
+        rows << Changes->LiColumns->item(r, 0)->text() + ": " + Changes->LiColumns->item(r, 1)->text() + " -> " +
+                    Changes->LiColumns->item(r, 3)->text();
+    EXPECT_EQ(rows.mid(0, 2), (QStringList{QString::fromUtf8("Klasse: Keine -> Mönch"),
+                                          QStringLiteral("Attribut: Allgemein -> Heilgebete")}));
+    EXPECT_EQ(rows.size(), 4) << rows.join(" | ").toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("Wiederaufladen: 3 -> 4"))) << rows.join(" | ").toStdString();
+    EXPECT_TRUE(Changes->LbSkill->text().startsWith(QStringLiteral("Lichtfunke (Nr. 1010)")));
+
+    // A description whose second value range changed: only that range is marked, on both sides.
+    selectNumber(QStringLiteral("601"));
+    const QString after = Changes->MeAfter->toPlainText();
+    const QString before = Changes->MeBefore->toPlainText();
+    ASSERT_TRUE(after.contains(QStringLiteral("4..14"))) << after.toStdString();
+    ASSERT_TRUE(before.contains(QStringLiteral("3..12"))) << before.toStdString();
+    const QColor marked(kChangedRangeBackground.red, kChangedRangeBackground.green, kChangedRangeBackground.blue);
+    EXPECT_EQ(formatAt(Changes->MeAfter, int(after.indexOf(QStringLiteral("4..14")))).background().color(), marked);
+    EXPECT_EQ(formatAt(Changes->MeBefore, int(before.indexOf(QStringLiteral("3..12")))).background().color(), marked);
+    const QTextCharFormat kept = formatAt(Changes->MeAfter, int(after.indexOf(QStringLiteral("10..20"))));
+    EXPECT_NE(kept.background().color(), marked);
+    EXPECT_EQ(kept.foreground().color(), QColor(kRangeColour.red, kRangeColour.green, kRangeColour.blue));
+    saveScreenshot(Changes, QStringLiteral("changes"));
+
+    // An added skill has no earlier description.
+    selectNumber(QStringLiteral("1011"));
+    EXPECT_TRUE(Changes->MeBefore->toPlainText().isEmpty());
+    EXPECT_FALSE(Changes->MeAfter->toPlainText().isEmpty());
+    saveScreenshot(Changes, QStringLiteral("changes-added"));
+}
+
+TEST_P(ChangesDemo, TheClassFilterOfTheSkillListNarrowsTheChanges)
+{
+    sendClick(main->BtChanges);
+    ASSERT_NE(Changes, nullptr);
+    const struct {
+        const char *classText;
+        QStringList numbers;
+    } cases[] = {
+        {"Krieger", {"101", "102", "106"}},
+        {"M\xC3\xB6nch", {"1010"}},
+        {"Keine", {"1010"}},
+        {"Druide", {}},
+    };
+    for (const auto &c : cases) {
+        Changes->CoClass->setEditText(QString::fromUtf8(c.classText));
+        EXPECT_EQ(numbersShown(), c.numbers) << c.classText;
+        EXPECT_EQ(Changes->LbShown->text(), QStringLiteral("%1 von 6").arg(c.numbers.size()));
+    }
+    // Nothing shown: nothing described below.
+    EXPECT_TRUE(Changes->LbSkill->text().isEmpty());
+    EXPECT_EQ(Changes->LiColumns->rowCount(), 0);
+    Changes->CoClass->setEditText(QString::fromUtf8(GetText("FilterClass")));
+    EXPECT_EQ(numbersShown().size(), 6);
+}
+
+TEST_P(ChangesDemo, WithoutAKeptListThereIsNoMarker)
+{
+    QFile::remove(folder.path(QStringLiteral("res/skills.prev.txt")));
+    main->showChangesMarker();
+    EXPECT_TRUE(main->BtChanges->isHidden());
+}
+
+TEST_P(ChangesDemo, AnUnreadableKeptListIsReportedAndOpensNothing)
+{
+    const QString kept = folder.path(QStringLiteral("res/skills.prev.txt"));
+    QFile::remove(kept);
+    QDir().mkpath(kept);
+    sendClick(main->BtChanges);
+    EXPECT_EQ(Changes, nullptr);
+    ASSERT_EQ(Dialogs::shown().size(), 1);
+    EXPECT_TRUE(Dialogs::shown().first().text.contains(QStringLiteral("skills.prev.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Designs, ChangesDemo, ::testing::Values("standard", "nacht"));
+
+} // namespace
+} // namespace bvt::test
