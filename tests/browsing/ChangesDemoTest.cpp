@@ -6,6 +6,8 @@
 #include "Pack.h"
 #include "browsing/core/CatalogueChangeList.h"
 #include "browsing/gui/FilterBoxes.h"
+#include "characters/gui/mCharacter.h"
+#include "mainwindow/core/RecentFiles.h"
 #include "mainwindow/gui/mMain.h"
 #include "network/core/ServicePaths.h"
 #include "platform/core/TextCodec.h"
@@ -24,7 +26,10 @@
 #include "support/GuiTestTools.h"
 #include "support/ProgramFolder.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QListView>
+#include <QListWidget>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -109,6 +114,9 @@ protected:
 
     void TearDown() override
     {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *editor = qobject_cast<TCharacter *>(window))
+                editor->close();
         if (Changes)
             Changes->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -271,6 +279,65 @@ TEST_P(ChangesDemo, AnUnreadableKeptListIsReportedAndOpensNothing)
     EXPECT_EQ(Changes, nullptr);
     ASSERT_EQ(Dialogs::shown().size(), 1);
     EXPECT_TRUE(Dialogs::shown().first().text.contains(QStringLiteral("skills.prev.txt")));
+}
+
+// A character in the number form, written as the editor writes it, and noted as opened recently.
+QString writeCharacter(const ProgramFolder &folder, const QString &file, const QByteArray &name,
+                       const QList<QByteArray> &numbers)
+{
+    QByteArray text = "[Char]\n0=" + name + "\n1=Krieger\n[Info]\n0=1\n1=" + QByteArray::number(numbers.size()) + "\n[List]\n";
+    for (qsizetype k = 0; k < numbers.size(); ++k)
+        text += QByteArray::number(k) + "=" + numbers[k] + "\n";
+    folder.writeData(file, text);
+    addRecentFile(folder.path(file));
+    return folder.path(file);
+}
+
+TEST_P(ChangesDemo, ARecentCharacterWithChangedSkillsOpensWithThemMarkedUntilSaved)
+{
+    // 101 changed, 106 removed, 107 and 1001 untouched.
+    const QString held = writeCharacter(folder, QStringLiteral("held.fcd"), "Testheld", {"107", "101", "106", "1001"});
+    writeCharacter(folder, QStringLiteral("ruhig.fcd"), "Ruhig", {"107", "1001"});
+    sendClick(main->BtChanges);
+    ASSERT_NE(Changes, nullptr);
+    ASSERT_EQ(Changes->LiCharacters->count(), 1);
+    EXPECT_EQ(Changes->LiCharacters->item(0)->text(), QStringLiteral("Testheld (held.fcd): 106, Wuchtiger Hieb"));
+    EXPECT_FALSE(Changes->BtOpen->isHidden());
+
+    sendClick(Changes->BtOpen);
+    TCharacter *editor = TCharacter::editorFor(held);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(main->isFileOpen(held));
+    EXPECT_EQ(editor->markedSkills(), (QList<QByteArray>{"106", "Wuchtiger Hieb"}));
+    QStringList marked;
+    const QAbstractItemModel *right = editor->LiRight->model();
+    for (int r = 0; r < right->rowCount(); ++r) {
+        const QString name = right->index(r, 0).data().toString();
+        if (editor->isMarked(toAnsi(name)))
+            marked << name;
+    }
+    EXPECT_EQ(marked, (QStringList{"106", "Wuchtiger Hieb"}));
+    saveScreenshot(editor, QStringLiteral("editor-marks"));
+
+    // Asking again brings the same editor forward with its marks; no second editor.
+    sendClick(Changes->BtOpen);
+    EXPECT_EQ(TCharacter::editorFor(held), editor);
+    EXPECT_EQ(main->OpenFiles.count(held), 1);
+    EXPECT_TRUE(Dialogs::shown().isEmpty()) << shownBoxTexts().join(' ').toStdString();
+
+    editor->BtSaveClick();
+    EXPECT_TRUE(editor->markedSkills().isEmpty());
+    EXPECT_FALSE(editor->isMarked("Wuchtiger Hieb"));
+}
+
+TEST_P(ChangesDemo, WithoutTouchedCharactersTheListSaysSo)
+{
+    writeCharacter(folder, QStringLiteral("ruhig.fcd"), "Ruhig", {"107", "1001"});
+    sendClick(main->BtChanges);
+    ASSERT_NE(Changes, nullptr);
+    ASSERT_EQ(Changes->LiCharacters->count(), 1);
+    EXPECT_EQ(Changes->LiCharacters->item(0)->flags(), Qt::NoItemFlags);
+    EXPECT_TRUE(Changes->BtOpen->isHidden());
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, ChangesDemo, ::testing::Values("standard", "nacht"));

@@ -3,6 +3,8 @@
 #include "browsing/core/CatalogueChangeList.h"
 #include "browsing/gui/FilterBoxes.h"
 #include "browsing/gui/SkillDetailPaneView.h"
+#include "characters/gui/mCharacter.h"
+#include "mainwindow/core/RecentFiles.h"
 #include "mainwindow/gui/mMain.h"
 #include "platform/core/FileError.h"
 #include "platform/core/TextCodec.h"
@@ -20,6 +22,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -174,6 +177,8 @@ void TChanges::createControls()
     wireHover(this, ImClose);
     wireHover(this, BtOpen);
     connect(ImClose, &PictureControl::clicked, this, &TChanges::ImCloseClick);
+    connect(BtOpen, &PictureControl::clicked, this, &TChanges::BtOpenClick);
+    connect(LiCharacters, &QListWidget::itemDoubleClicked, this, &TChanges::BtOpenClick);
     connect(m_filters, &FilterBoxes::changed, this, &TChanges::ApplyFilters);
 }
 
@@ -231,6 +236,7 @@ void TChanges::startSequence()
     compare();
     showStatus();
     LiChanges->selectRow(0);
+    listTouchedCharacters();
 }
 
 void TChanges::compare()
@@ -318,6 +324,46 @@ void TChanges::showDescriptions(const SkillChange *change)
         markChangedRanges(MeBefore, changed.before);
         markChangedRanges(MeAfter, changed.after);
     }
+}
+
+void TChanges::listTouchedCharacters()
+{
+    m_touched = touchedCharacters(readRecentFiles(), m_changes->comparison(), m_changes->before());
+    LiCharacters->clear();
+    for (const TouchedCharacter &character : m_touched) {
+        QStringList skills;
+        for (const QByteArray &skill : character.skills)
+            skills << fromAnsi(skill);
+        auto *item = new QListWidgetItem(QStringLiteral("%1 (%2): %3")
+                                             .arg(fromAnsi(character.name), QFileInfo(character.path).fileName(),
+                                                  skills.join(QStringLiteral(", "))),
+                                         LiCharacters);
+        item->setToolTip(character.path);
+    }
+    if (m_touched.empty()) {
+        auto *none = new QListWidgetItem(QString::fromUtf8("Keiner der zuletzt geöffneten Charaktere ist betroffen."),
+                                         LiCharacters);
+        none->setFlags(Qt::NoItemFlags);
+    } else {
+        LiCharacters->setCurrentRow(0);
+    }
+    BtOpen->setVisible(!m_touched.empty());
+}
+
+void TChanges::BtOpenClick()
+{
+    const int row = LiCharacters->currentRow();
+    if (row < 0 || row >= int(m_touched.size()))
+        return;
+    const TouchedCharacter character = m_touched[size_t(row)];
+    TCharacter *editor = TCharacter::editorFor(character.path);
+    if (!editor && Main && Main->openCharacterFile(character.path))
+        editor = TCharacter::editorFor(character.path);
+    if (!editor)
+        return;
+    editor->markChangedSkills(character.skills);
+    editor->raise();
+    editor->activateWindow();
 }
 
 void TChanges::ImCloseClick() { close(); }

@@ -5,6 +5,7 @@
 // recently opened characters that hold a removed or changed skill. One is open at a time; it
 // deletes itself when closed.
 #include "browsing/core/DetailPane.h"
+#include "characters/core/TouchedCharacters.h"
 #include "platform/gui/SkinnedWindow.h"
 
 #include <QByteArray>
@@ -73,6 +74,9 @@ public:
     void ApplyFilters(bool refillAttributes);
     // Shows the change of a row of LiChanges below the list.
     void LiChangesSelect(const QModelIndex &current);
+    // Opens the character of the selected row of LiCharacters (or brings its editor forward) and
+    // marks its changed skills there.
+    void BtOpenClick();
     void ImCloseClick();
 
 private:
@@ -85,8 +89,10 @@ private:
     void showStatus();
     void showChange(const SkillChange *change);
     void showDescriptions(const SkillChange *change);
+    void listTouchedCharacters();
 
     CatalogueChangeList *m_changes = nullptr;
+    std::vector<TouchedCharacter> m_touched;
     FilterBoxes *m_filters = nullptr;
 };
 

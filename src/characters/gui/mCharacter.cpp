@@ -95,6 +95,28 @@ bool isUserInput(const QEvent *event)
     }
 }
 
+// The rows of a list box; rows whose skill the window has marked stand out.
+class MarkedRows : public FixedRowHeight {
+public:
+    MarkedRows(int height, const TCharacter *editor, QObject *parent) : FixedRowHeight(height, parent), m_editor(editor) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        FixedRowHeight::initStyleOption(option, index);
+        if (!m_editor->isMarked(toAnsi(index.data().toString())))
+            return;
+        option->backgroundBrush = QColor(255, 214, 150);
+        option->palette.setColor(QPalette::Text, QColor(120, 40, 0));
+        option->font.setBold(true);
+    }
+
+private:
+    const TCharacter *m_editor;
+};
+
+const QString kMarkedHint = QString::fromUtf8("Im neuen Fertigkeitenverzeichnis geändert oder entfernt");
+
 bool isEnterKey(const QEvent *event)
 {
     if (event->type() != QEvent::KeyPress)
@@ -432,7 +454,11 @@ void TCharacter::buildSide(const SideLayout &layout)
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setUniformItemSizes(true);
-    list->setItemDelegate(new FixedRowHeight(kListRowHeight, list));
+    // Only the character's own skills carry marks.
+    if (layout.which == EditorSide::Right)
+        list->setItemDelegate(new MarkedRows(kListRowHeight, this, list));
+    else
+        list->setItemDelegate(new FixedRowHeight(kListRowHeight, list));
     list->installEventFilter(this);
     s.list = this->*layout.listBox = list;
     s.noMatches = new NoMatchesNote(list);
@@ -621,6 +647,32 @@ CharacterData TCharacter::currentCharacter() const
     return data;
 }
 
+TCharacter *TCharacter::editorFor(const QString &path)
+{
+    const QString key = recentFileKey(path);
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *editor = qobject_cast<TCharacter *>(window);
+        if (editor && !editor->m_closed && !editor->FilePath.isEmpty() && recentFileKey(editor->FilePath) == key)
+            return editor;
+    }
+    return nullptr;
+}
+
+void TCharacter::markChangedSkills(const QList<QByteArray> &names)
+{
+    m_marked = names;
+    m_markedKeys.clear();
+    for (const QByteArray &name : names)
+        m_markedKeys.insert(skillKey(name));
+    LiRight->setToolTip(names.isEmpty() ? QString() : kMarkedHint);
+    LiRight->viewport()->update();
+}
+
+bool TCharacter::isMarked(QByteArrayView name) const
+{
+    return !m_markedKeys.isEmpty() && m_markedKeys.contains(skillKey(name));
+}
+
 int TCharacter::LeftSkillNumber() const { return m_sides[size_t(EditorSide::Left)].pane->skillNumber(); }
 
 int TCharacter::RightSkillNumber() const { return m_sides[size_t(EditorSide::Right)].pane->skillNumber(); }
@@ -715,6 +767,7 @@ bool TCharacter::saveCharacter()
     writeCharacter(FilePath);
     Modified = false;
     m_history.clear();
+    markChangedSkills({});
     return true;
 }
 
@@ -740,6 +793,7 @@ bool TCharacter::saveCharacterAs()
     m_history.clear();
     addRecentFile(path);
     updateTitle();
+    markChangedSkills({});
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -66,6 +67,8 @@ public:
 
     // A new editor window, deleted when it closes, that loads the file (already in OpenFiles).
     static TCharacter *openFile(const QString &path);
+    // The open editor whose file is the file at path (the same file by its canonical path); null when none is.
+    static TCharacter *editorFor(const QString &path);
     // A new editor window, deleted when it closes, for a new character.
     static TCharacter *createNew(const QByteArray &name, const QByteArray &class1, const QByteArray &class2);
     // A new editor window, deleted when it closes, for the character of a share code: unsaved, so
@@ -117,6 +120,12 @@ public:
     NoMatchesNote *noMatchesNote(EditorSide which) const { return m_sides[size_t(which)].noMatches; }
     // The character as it would be saved now.
     CharacterData currentCharacter() const;
+
+    // Marks these skills wherever the right list shows them (names compared without regard to
+    // letter case), for skills a new catalogue changed or removed; a successful save clears the marks.
+    void markChangedSkills(const QList<QByteArray> &names);
+    const QList<QByteArray> &markedSkills() const { return m_marked; }
+    bool isMarked(QByteArrayView name) const;
 
     QString FilePath;
     ModifiedFlag Modified;
@@ -226,6 +235,8 @@ private:
     QAction *m_copyText = nullptr;
     QTimer *m_noteTimer = nullptr;
     QString m_note;
+    QList<QByteArray> m_marked;
+    QSet<QByteArray> m_markedKeys;
     ClassBox *m_class1 = nullptr;
     ClassBox *m_class2 = nullptr;
     int m_progressDepth = 0;

@@ -304,6 +304,15 @@ void TMain::BtSkinClick()
 
 void TMain::BtChangesClick() { opener().openCatalogueChanges(); }
 
+bool TMain::openCharacterFile(const QString &path)
+{
+    if (!proceeds(decideLoad(*this, ListsLoaded())) || !proceeds(decideOpenFile(*this, path)))
+        return false;
+    OpenFiles.append(path);
+    opener().openCharacter(path);
+    return true;
+}
+
 void TMain::showChangesMarker()
 {
     BtChanges->setVisible(previousCatalogueExists());

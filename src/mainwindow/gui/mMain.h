@@ -56,6 +56,10 @@ public:
     void TiBrowserTimer();
     void BtChangesClick();
 
+    // Opens the character file in a new editor, as BtLoad does with a chosen file: refused with a
+    // message while the updater is open, without a catalogue, or when an editor has the file open.
+    bool openCharacterFile(const QString &path);
+
     // Shows BtChanges while an earlier skill list is kept, announcing its changes until the user
     // has opened them once; hides it otherwise.
     void showChangesMarker();
