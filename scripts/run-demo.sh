@@ -2,6 +2,8 @@
 # Installs what is needed, builds Brevant, packs the demo data into a local tool service,
 # serves it on 127.0.0.1, and starts the program in a fresh program folder. The service stops
 # when the program (and any restart of it through update.exe) has ended.
+# BVT_DEMO_UPDATE=1: the service offers the demo's second catalogue version (data/demo/update/)
+# and the program folder of the last run is kept, so the start brings a changed catalogue.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -18,11 +20,17 @@ export BVT_TOOLS_URL="http://127.0.0.1:$PORT/bvt/"
 export BVT_SKILLDB_URL="http://127.0.0.1:$PORT/skilldb/"
 
 # The service tree, with the program files signed by the build's demo key.
-rm -rf "$OUT/service" "$OUT/program"
+UPDATE=()
+if [[ "${BVT_DEMO_UPDATE:-0}" == 1 && -x "$OUT/program/BVT.exe" ]]; then
+  UPDATE=(--overlay data/demo/update)
+  rm -rf "$OUT/service"
+else
+  rm -rf "$OUT/service" "$OUT/program"
+fi
 mkdir -p "$OUT/service" "$OUT/program" "$OUT/programfiles"
 cp "$BUILD/src/BVT.exe" "$BUILD/tools/update/update.exe" "$OUT/programfiles/"
 "$TOOL" pack data/demo "$OUT/service" --program-files "$OUT/programfiles" --key "$BUILD/demo-key" \
-  --tools-url "$BVT_TOOLS_URL" --skilldb-url "$BVT_SKILLDB_URL"
+  --tools-url "$BVT_TOOLS_URL" --skilldb-url "$BVT_SKILLDB_URL" "${UPDATE[@]}"
 
 "$TOOL" serve "$OUT/service" --port "$PORT" 2>"$OUT/service.log" &
 SERVER=$!
@@ -30,7 +38,7 @@ trap 'kill $SERVER 2>/dev/null || true' EXIT
 sleep 1
 
 # A fresh program folder holds only the program; start-up fetches everything else.
-cp "$BUILD/src/BVT.exe" "$OUT/program/"
+[[ ${#UPDATE[@]} -gt 0 ]] || cp "$BUILD/src/BVT.exe" "$OUT/program/"
 export APPDATA="$OUT/appdata"
 mkdir -p "$APPDATA"
 

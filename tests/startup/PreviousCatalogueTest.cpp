@@ -2,7 +2,11 @@
 // written safely, and left alone otherwise; and whether the user has looked at its changes.
 #include "StartTestFixture.h"
 
+#include "browsing/core/CatalogueChangeList.h"
+#include "browsing/gui/mChanges.h"
+#include "mainwindow/gui/mMain.h"
 #include "platform/core/SaveFile.h"
+#include "platform/gui/PictureControl.h"
 #include "startup/core/Folders.h"
 #include "startup/core/PreviousCatalogue.h"
 
@@ -10,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 using namespace bvt;
 using bvt::test::ProgramFolder;
@@ -139,4 +145,52 @@ TEST_F(StartTest, AnOfflineStartKeepsNothing)
     startProgram({QStringLiteral("-offline")});
     EXPECT_EQ(folder.readRaw(kSkills), "earlier list");
     EXPECT_FALSE(folder.exists(kPrevious));
+}
+
+// The demo update: the service now offers the demo's second catalogue version. The start fetches
+// it, keeps the installed list, announces the changes in the main window, and the changes window
+// shows them; the new skill's picture is missing, so the updater opens as well.
+TEST_F(StartTest, TheDemoUpdateIsAnnouncedAndItsChangesShown)
+{
+    installProgram();
+    const QByteArray installed = folder.readRaw(kSkills);
+    QTemporaryDir update;
+    tool::PackOptions options;
+    options.source = QStringLiteral(BVT_SOURCE_DIR "/data/demo");
+    options.overlay = options.source + QStringLiteral("/update");
+    options.out = update.path();
+    options.toolsUrl = server().baseUrl() + QStringLiteral("bvt/");
+    options.skillDbUrl = server().baseUrl() + QStringLiteral("skilldb/");
+    tool::packServiceTree(options);
+    const QString list = QStringLiteral("bvt/updates/skilllist.php");
+    QFile offered(served(list));
+    ASSERT_TRUE(offered.open(QIODevice::ReadWrite));
+    const QByteArray first = offered.readAll();
+    const auto restore = qScopeGuard([&] {
+        offered.resize(0);
+        offered.seek(0);
+        offered.write(first);
+        offered.close();
+    });
+    QFile second(update.filePath(list));
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    offered.resize(0);
+    offered.seek(0);
+    offered.write(second.readAll());
+    offered.flush();
+
+    const auto start = startProgram();
+    ASSERT_NE(Main, nullptr);
+    EXPECT_EQ(folder.readRaw(kPrevious), installed);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("updates")});
+    ASSERT_FALSE(Main->BtChanges->isHidden());
+    EXPECT_TRUE(Main->BtChanges->picturePath().endsWith(QLatin1String("button_changes_new.jpg")));
+
+    TChanges *window = TChanges::open();
+    ASSERT_NE(window, nullptr);
+    QStringList numbers;
+    for (const SkillChange &change : window->changes()->comparison().changes)
+        numbers << QString::fromLatin1(change.number);
+    EXPECT_EQ(numbers, (QStringList{"101", "102", "106", "601", "1010", "1011"}));
+    window->close();
 }
