@@ -130,30 +130,22 @@ void sortChanges(std::vector<SkillChange> &changes)
     changes = std::move(sorted);
 }
 
-// Canonical decimal row numbers only ("0", "17"; not "017"), as the catalogue looks rows up.
-bool rowNumber(QByteArrayView name, int64_t *row)
+// The row sections of a skills file up to the last row `last`, in row order: (row, section index).
+// Only names the catalogue looks rows up by count ("17", not "017"); of a name given twice, the first.
+std::vector<std::pair<int64_t, int>> rowSections(const IniModel &model, int64_t last)
 {
-    if (name.isEmpty() || name.size() > 10 || (name.size() > 1 && name.front() == '0'))
-        return false;
-    int64_t v = 0;
-    for (char c : name) {
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + (c - '0');
-    }
-    *row = v;
-    return true;
-}
-
-int64_t lastRowPresent(const IniModel &model)
-{
-    int64_t last = -1;
+    std::vector<std::pair<int64_t, int>> rows;
     for (int i = 0; i < model.sectionCount(); ++i) {
-        int64_t row;
-        if (rowNumber(model.sectionName(i), &row))
-            last = std::max(last, row);
+        const QByteArray name = model.sectionName(i);
+        bool number = false;
+        const qlonglong row = name.toLongLong(&number);
+        if (number && row >= 0 && row <= last && QByteArray::number(row) == name)
+            rows.emplace_back(row, i);
     }
-    return last;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first == b.first; }),
+               rows.end());
+    return rows;
 }
 
 } // namespace
@@ -252,8 +244,8 @@ bool loadSkillFile(const QString &path, bool plain, Catalogue &into, QString *er
     else
         loadScrambledBytes(model, std::move(bytes));
 
-    // A count far beyond the rows present reads no further than the last of them.
-    const int64_t last = std::min<int64_t>(model.readInteger("Info", "0", 0), lastRowPresent(model));
+    // Rows are read where the file has them, so a count far beyond them costs nothing.
+    const std::vector<std::pair<int64_t, int>> rows = rowSections(model, model.readInteger("Info", "0", 0));
     static const std::array<QByteArray, Catalogue::kColumns> keys = [] {
         std::array<QByteArray, Catalogue::kColumns> k;
         for (int c = 0; c < Catalogue::kColumns; ++c)
@@ -265,12 +257,9 @@ bool loadSkillFile(const QString &path, bool plain, Catalogue &into, QString *er
         column.clear();
         // The cells point into the unscrambled text, which the columns keep.
         column.setSource(model.arena());
-        column.reserve(qsizetype(std::max<int64_t>(last + 1, 0)));
+        column.reserve(qsizetype(rows.size()));
     }
-    for (int64_t r = 0; r <= last; ++r) {
-        const int section = model.sectionIndex(QByteArray::number(r));
-        if (section < 0)
-            continue;
+    for (const auto &[row, section] : rows) {
         for (int c = 0; c < Catalogue::kColumns; ++c) {
             bool found;
             const QByteArrayView value = model.valueIn(section, keys[size_t(c)], &found);
