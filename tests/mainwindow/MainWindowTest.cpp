@@ -44,6 +44,7 @@ public:
     void openCharacter(const QString &path) override { opened << QStringLiteral("character ") + path; }
     void openUpdater() override { opened << QStringLiteral("updates"); }
     void openCharacterFromCode(const QString &code) override { opened << QStringLiteral("code ") + code; }
+    void openCatalogueChanges() override { opened << QStringLiteral("changes"); }
     QStringList opened;
 };
 
@@ -511,3 +512,33 @@ TEST_F(MainWindow, TheContextMenuOffersTheLastCharactersAndDropsOnesThatAreGone)
     EXPECT_EQ(entryTexts(menu.get()).last(), QStringLiteral("(keine)"));
 }
 
+
+TEST_F(MainWindow, TheChangesMarkerShowsWhileAnEarlierSkillListIsKept)
+{
+    auto main = makeMain();
+    EXPECT_TRUE(main->BtChanges->isHidden());
+
+    // This design has no picture for the marker: it shows its text in the style colours.
+    folder.writeRaw(QStringLiteral("res/skills.prev.txt"), "earlier");
+    main = makeMain();
+    ASSERT_TRUE(main->BtChanges->isVisible());
+    EXPECT_TRUE(main->BtChanges->picturePath().isEmpty());
+    ASSERT_FALSE(main->BtChanges->pixmap().isNull());
+    EXPECT_EQ(main->BtChanges->pixmap().size(), main->BtChanges->size());
+    test::sendClick(main->BtChanges);
+    EXPECT_EQ(opener.opened, QStringList{QStringLiteral("changes")});
+}
+
+TEST_F(MainWindow, OpeningACharacterFileFollowsTheRulesOfLoading)
+{
+    auto main = makeMain();
+    const QString path = folder.path(QStringLiteral("held.fcd"));
+    main->SetUpdaterOpen(true);
+    EXPECT_FALSE(main->openCharacterFile(path));
+    main->SetUpdaterOpen(false);
+    EXPECT_TRUE(main->openCharacterFile(path));
+    EXPECT_FALSE(main->openCharacterFile(path));
+    EXPECT_EQ(boxTexts(), (QStringList{QStringLiteral("Updater offen"), QStringLiteral("Datei offen")}));
+    EXPECT_EQ(main->OpenFiles, QStringList{path});
+    EXPECT_EQ(opener.opened, QStringList{QStringLiteral("character ") + path});
+}

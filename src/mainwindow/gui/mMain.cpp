@@ -30,6 +30,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace bvt {
 
 TMain *Main = nullptr;
@@ -46,6 +48,7 @@ WindowOpener &opener()
 }
 
 const QString kCharacterFilter = QStringLiteral("Charakter (*.fcd)|*.fcd");
+const QString kCharacterSuffix = QStringLiteral("fcd");
 const char kChangesAnnouncement[] = "button_changes_new.jpg";
 
 // The marker's face where the design has no picture for it: its text in the style font and colours.
@@ -62,7 +65,7 @@ QPixmap textFace(const QSize &size, const QString &text)
     painter.drawText(face.rect(), Qt::AlignCenter, text);
     return face;
 }
-const QString kCharacterSuffix = QStringLiteral("fcd");
+
 const QString kRecentGone = QString::fromUtf8("Die Datei „%1“ gibt es nicht mehr. Sie wurde aus der Liste der "
                                               "zuletzt geöffneten Charaktere entfernt.");
 
