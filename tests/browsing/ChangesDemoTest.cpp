@@ -10,6 +10,7 @@
 #include "mainwindow/core/RecentFiles.h"
 #include "mainwindow/gui/mMain.h"
 #include "network/core/ServicePaths.h"
+#include "platform/core/FileIdentity.h"
 #include "platform/core/TextCodec.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
@@ -322,7 +323,7 @@ TEST_P(ChangesDemo, ARecentCharacterWithChangedSkillsOpensWithThemMarkedUntilSav
     // Asking again brings the same editor forward with its marks; no second editor.
     sendClick(Changes->BtOpen);
     EXPECT_EQ(TCharacter::editorFor(held), editor);
-    EXPECT_EQ(main->OpenFiles.count(held), 1);
+    EXPECT_EQ(main->OpenFiles.count(fileIdentity(held)), 1);
     EXPECT_TRUE(Dialogs::shown().isEmpty()) << shownBoxTexts().join(' ').toStdString();
 
     editor->BtSaveClick();

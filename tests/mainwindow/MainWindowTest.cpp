@@ -6,6 +6,7 @@
 #include "mainwindow/gui/WindowOpener.h"
 #include "mainwindow/gui/mMain.h"
 #include "platform/core/FileError.h"
+#include "platform/core/FileIdentity.h"
 #include "platform/core/TextCodec.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/Dialogs.h"
@@ -539,6 +540,6 @@ TEST_F(MainWindow, OpeningACharacterFileFollowsTheRulesOfLoading)
     EXPECT_TRUE(main->openCharacterFile(path));
     EXPECT_FALSE(main->openCharacterFile(path));
     EXPECT_EQ(boxTexts(), (QStringList{QStringLiteral("Updater offen"), QStringLiteral("Datei offen")}));
-    EXPECT_EQ(main->OpenFiles, QStringList{path});
-    EXPECT_EQ(opener.opened, QStringList{QStringLiteral("character ") + path});
+    EXPECT_EQ(main->OpenFiles, QStringList{fileIdentity(path)});
+    EXPECT_EQ(opener.opened, QStringList{QStringLiteral("character ") + fileIdentity(path)});
 }

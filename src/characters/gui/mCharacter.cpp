@@ -8,7 +8,6 @@
 #include "characters/core/ForumText.h"
 #include "characters/core/ShareCode.h"
 #include "characters/gui/CharacterControls.h"
-#include "mainwindow/core/RecentFiles.h"
 #include "mainwindow/gui/mMain.h"
 #include "platform/core/FileIdentity.h"
 #include "platform/core/TextCodec.h"
@@ -649,10 +648,10 @@ CharacterData TCharacter::currentCharacter() const
 
 TCharacter *TCharacter::editorFor(const QString &path)
 {
-    const QString key = recentFileKey(path);
+    const QString identity = fileIdentity(path);
     for (QWidget *window : QApplication::topLevelWidgets()) {
         auto *editor = qobject_cast<TCharacter *>(window);
-        if (editor && !editor->m_closed && !editor->FilePath.isEmpty() && recentFileKey(editor->FilePath) == key)
+        if (editor && !editor->m_closed && !editor->FilePath.isEmpty() && fileIdentity(editor->FilePath) == identity)
             return editor;
     }
     return nullptr;

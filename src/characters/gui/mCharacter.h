@@ -67,7 +67,7 @@ public:
 
     // A new editor window, deleted when it closes, that loads the file (already in OpenFiles).
     static TCharacter *openFile(const QString &path);
-    // The open editor whose file is the file at path (the same file by its canonical path); null when none is.
+    // The open editor whose file is the file at path (the same file by its identity); null when none is.
     static TCharacter *editorFor(const QString &path);
     // A new editor window, deleted when it closes, for a new character.
     static TCharacter *createNew(const QByteArray &name, const QByteArray &class1, const QByteArray &class2);

@@ -223,13 +223,6 @@ void TMain::BtLoadClick()
         openCharacterFile(path);
 }
 
-void TMain::openCharacterFile(const QString &path)
-{
-    if (!proceeds(decideOpenFile(*this, path)))
-        return;
-    opener().openCharacter(addOpenFile(path));
-}
-
 void TMain::OpenRecentFile(const QString &path)
 {
     if (!proceeds(decideLoad(*this, ListsLoaded())))
@@ -311,8 +304,7 @@ bool TMain::openCharacterFile(const QString &path)
 {
     if (!proceeds(decideLoad(*this, ListsLoaded())) || !proceeds(decideOpenFile(*this, path)))
         return false;
-    OpenFiles.append(path);
-    opener().openCharacter(path);
+    opener().openCharacter(addOpenFile(path));
     return true;
 }
 

@@ -83,8 +83,6 @@ private:
     void createControls();
     void createActions();
     void startSequence();
-    // Opens the path in a new editor unless an editor has it already.
-    void openCharacterFile(const QString &path);
     // Shows the language text of a refusal; true when the decision lets the request proceed.
     bool proceeds(const MainDecision &decision);
 };
