@@ -8,6 +8,7 @@
 #include "characters/core/ForumText.h"
 #include "characters/core/ShareCode.h"
 #include "characters/gui/CharacterControls.h"
+#include "mainwindow/core/RecentFiles.h"
 #include "mainwindow/gui/mMain.h"
 #include "platform/core/FileIdentity.h"
 #include "platform/core/TextCodec.h"
