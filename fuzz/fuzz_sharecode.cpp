@@ -1,7 +1,6 @@
 // The share-code reader, on pasted text and on the content inside a well-formed code. A code it
-// accepts must come out of the writer again as a code that reads back to the same character, its
-// skills as the catalogue spells them (a name is written as the number of the first row whose
-// name matches it without regard to case).
+// accepts must come out of the writer again as a code that reads back to exactly the same
+// character (a name travels as a number only when that number reads back as the same spelling).
 #include "FuzzSupport.h"
 #include "characters/core/ShareCode.h"
 #include "startup/core/Catalogue.h"
@@ -47,14 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const ShareCodeResult again = readShareCode(makeShareCode(*first.character, cat), cat);
     FUZZ_CHECK(again.character.has_value());
-    CharacterData expected = *first.character;
-    const TextList &names = cat.column(Catalogue::Name);
-    for (QByteArray &skill : expected.skills) {
-        const int row = names.indexOfIgnoreCase(skill);
-        if (row >= 0)
-            skill = names.at(row).toByteArray();
-    }
-    sortSkillNames(expected.skills);
+    const CharacterData &expected = *first.character;
     if (!(*again.character == expected)) {
         const auto show = [](const char *which, const CharacterData &d) {
             std::fprintf(stderr, "%s: name '%s' classes '%s' '%s' filters", which, d.name.toHex().constData(),

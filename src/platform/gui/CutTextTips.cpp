@@ -7,9 +7,9 @@
 
 namespace bvt {
 
-CutTextTips::CutTextTips(QAbstractItemView *view) : QObject(view), m_view(view)
+CutTextTips::CutTextTips(QAbstractItemView *view) : QObject(view), m_view(view), m_viewport(view->viewport())
 {
-    m_view->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 QString CutTextTips::tipFor(const QModelIndex &index) const
@@ -27,7 +27,9 @@ QString CutTextTips::tipFor(const QModelIndex &index) const
 
 bool CutTextTips::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_view->viewport() || event->type() != QEvent::ToolTip)
+    // The viewport is compared by the pointer kept at start: while the view is being destroyed its
+    // viewport still sends events, and the view may no longer be asked for anything.
+    if (event->type() != QEvent::ToolTip || watched != m_viewport)
         return QObject::eventFilter(watched, event);
     auto *help = static_cast<QHelpEvent *>(event);
     const QModelIndex index = m_view->indexAt(help->pos());
@@ -35,7 +37,7 @@ bool CutTextTips::eventFilter(QObject *watched, QEvent *event)
     if (tip.isEmpty())
         QToolTip::hideText();
     else
-        QToolTip::showText(help->globalPos(), tip, m_view->viewport(), m_view->visualRect(index));
+        QToolTip::showText(help->globalPos(), tip, m_viewport, m_view->visualRect(index));
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 class QAbstractItemView;
 class QModelIndex;
+class QWidget;
 
 namespace bvt {
 
@@ -22,6 +23,7 @@ protected:
 
 private:
     QAbstractItemView *m_view;
+    QWidget *m_viewport;
 };
 
 } // namespace bvt
