@@ -5,6 +5,8 @@
 #include "characters/core/ShareCode.h"
 #include "startup/core/Catalogue.h"
 
+#include <algorithm>
+
 using namespace bvt;
 
 namespace {
@@ -46,8 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const ShareCodeResult again = readShareCode(makeShareCode(*first.character, cat), cat);
     FUZZ_CHECK(again.character.has_value());
-    const CharacterData &expected = *first.character;
-    if (!(*again.character == expected)) {
+    // Names that differ only in letter case sort as equals, so their order among themselves may
+    // differ between the two reads: compare the skills in byte order.
+    const auto inByteOrder = [](CharacterData d) {
+        std::sort(d.skills.begin(), d.skills.end());
+        return d;
+    };
+    const CharacterData expected = inByteOrder(*first.character);
+    if (!(inByteOrder(*again.character) == expected)) {
         const auto show = [](const char *which, const CharacterData &d) {
             std::fprintf(stderr, "%s: name '%s' classes '%s' '%s' filters", which, d.name.toHex().constData(),
                          d.class1.toHex().constData(), d.class2.toHex().constData());
