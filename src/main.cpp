@@ -6,6 +6,8 @@
 #include "startup/core/SingleInstance.h"
 #include "startup/gui/mStart.h"
 
+#include <QGuiApplication>
+#include <QIcon>
 #include <QObject>
 
 int main(int argc, char **argv)
@@ -18,6 +20,9 @@ int main(int argc, char **argv)
     // The program ends when its main window closes (or when the start-up ends it), not when
     // its last visible window goes away: the start window hides itself while starting.
     app.setQuitOnLastWindowClosed(false);
+    // The desktop entry and icon an installation puts in place (the windows and the task bar show it).
+    QGuiApplication::setDesktopFileName(QStringLiteral("brevant"));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("brevant")));
     bvt::Desktop::setProgramTitle(QStringLiteral("Brevant"));
     bvt::TStart start(app.arguments().mid(1));
     QObject::connect(&instance, &bvt::SingleInstance::handOff, &start, &bvt::TStart::ApplicationEventsMessage);

@@ -414,6 +414,28 @@ TEST_F(GuiCharacter, SaveOfANewCharacterGoesThroughSaveAsThenWritesWithoutADialo
     EXPECT_TRUE(Dialogs::shown().isEmpty());
 }
 
+TEST_F(GuiCharacter, SaveAsStartsInTheLastCharacterFolderAndTheOpenDialogFollowsItsChoice)
+{
+    const QString first = QDir::cleanPath(file(QStringLiteral("alt")));
+    const QString second = QDir::cleanPath(file(QStringLiteral("neu")));
+    ASSERT_TRUE(QDir().mkpath(first));
+    ASSERT_TRUE(QDir().mkpath(second));
+    TCharacter *editor = newEditor("Held", "Magier", "Keine");
+    FileDialogs::queueFileName(first + QStringLiteral("/held"));
+    test::sendClick(editor->BtSaveAs);
+    FileDialogs::queueFileName(second + QStringLiteral("/held"));
+    test::sendClick(editor->BtSaveAs);
+    test::sendClick(main->BtLoad); // the main window's open dialog, cancelled
+
+    ASSERT_EQ(FileDialogs::requests().size(), 3);
+    EXPECT_EQ(FileDialogs::requests().at(0).startFolder, QDir::homePath());
+    EXPECT_EQ(FileDialogs::requests().at(1).kind, FileDialogs::Kind::Save);
+    EXPECT_EQ(FileDialogs::requests().at(1).startFolder, first);
+    EXPECT_EQ(FileDialogs::requests().at(2).kind, FileDialogs::Kind::Open);
+    EXPECT_EQ(FileDialogs::requests().at(2).startFolder, second);
+    EXPECT_TRUE(QFile::exists(second + QStringLiteral("/held.fcd")));
+}
+
 TEST_F(GuiCharacter, SavingWithoutANameAsksForOneAndWritesNothing)
 {
     TCharacter *editor = newEditor();

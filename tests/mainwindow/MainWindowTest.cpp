@@ -244,6 +244,24 @@ TEST_F(MainWindow, LoadingOpensAnEditorOncePerFile)
     EXPECT_EQ(opener.opened.size(), 2);
 }
 
+TEST_F(MainWindow, TheOpenDialogStartsInTheFolderOfTheLastCharacter)
+{
+    auto main = makeMain();
+    test::sendClick(main->BtLoad); // cancelled
+    ASSERT_EQ(FileDialogs::requests().size(), 1);
+    EXPECT_EQ(FileDialogs::requests().at(0).startFolder, QDir::homePath()) << "nothing chosen yet";
+
+    const QString chars = QDir::cleanPath(folder.path(QStringLiteral("Charaktere")));
+    ASSERT_TRUE(QDir().mkpath(chars));
+    FileDialogs::queueFileName(chars + QStringLiteral("/Held.fcd"));
+    test::sendClick(main->BtLoad);
+    test::sendClick(main->BtLoad); // cancelled: the folder stays
+    test::sendClick(main->BtLoad);
+    ASSERT_EQ(FileDialogs::requests().size(), 4);
+    EXPECT_EQ(FileDialogs::requests().at(2).startFolder, chars);
+    EXPECT_EQ(FileDialogs::requests().at(3).startFolder, chars);
+}
+
 TEST_F(MainWindow, ClosingIsRefusedWhileEditorsAreOpen)
 {
     folder.writeRaw(QStringLiteral("tmp/BVT.dat"), "x");

@@ -11,15 +11,30 @@
 #include "platform/gui/SkinnedWindow.h"
 #include "support/GuiTestTools.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <set>
 #include <stdexcept>
 
 using namespace bvt;
@@ -272,4 +287,136 @@ TEST_F(WindowLayer, WindowsOpenDirectlyBelowTheMainWindow)
     names.placeBelowMainWindow();
     EXPECT_EQ(names.pos(), QPoint(30, 190));
     WindowMagnet::setMainWindow(nullptr);
+}
+
+TEST(WindowPlacement, BesideTheMainWindowWhereItFitsOnTheWorkArea)
+{
+    const QRect screen(0, 0, 1366, 768);
+    const QRect atTopLeft(0, 0, 400, 150);
+    const struct {
+        const char *what;
+        QRect main;
+        QSize size;
+        QRect workArea;
+        QPoint expected;
+    } cases[] = {
+        {"room below", atTopLeft, QSize(345, 241), screen, QPoint(0, 150)},
+        {"exactly the room below", atTopLeft, QSize(577, 618), screen, QPoint(0, 150)},
+        {"one pixel too tall below: right of it", atTopLeft, QSize(577, 619), screen, QPoint(400, 0)},
+        {"a panel takes the bottom of the screen", atTopLeft, QSize(300, 150), QRect(0, 0, 1280, 290), QPoint(400, 0)},
+        {"fits nowhere: below", atTopLeft, QSize(577, 649), QRect(0, 0, 800, 600), QPoint(0, 150)},
+        {"main window on the right edge: left of it", QRect(966, 300, 400, 150), QSize(577, 400), screen,
+         QPoint(389, 300)},
+        {"main window in the bottom right corner: above it", QRect(966, 618, 400, 150), QSize(345, 241), screen,
+         QPoint(966, 377)},
+        {"a work area that does not start at 0", QRect(100, 40, 400, 150), QSize(577, 649), QRect(0, 40, 1366, 728),
+         QPoint(500, 40)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SkinnedWindow::positionBeside(c.main, c.size, c.workArea), c.expected) << c.what;
+}
+
+TEST_F(WindowLayer, PicturesAreEnlargedSmoothlyOnAScaledScreen)
+{
+    // A picture of sharp one-pixel stripes, drawn at twice its size as on a screen scaled by 2.
+    QImage stripes(8, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    ASSERT_TRUE(stripes.save(file(QStringLiteral("streifen.png"))));
+    PictureControl picture(nullptr, QStringLiteral("ImLeft"), QRect(0, 0, 8, 8));
+    picture.loadPicture(file(QStringLiteral("streifen.png")));
+
+    QImage screen(16, 16, QImage::Format_RGB32);
+    screen.setDevicePixelRatio(2);
+    screen.fill(Qt::red);
+    picture.render(&screen);
+    std::set<int> greys;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            greys.insert(qGray(screen.pixel(x, y)));
+    EXPECT_GT(greys.size(), 2u) << "repeated pixels show only black and white";
+}
+
+namespace {
+
+// Runs the code on the next modal dialog once it is up (the dialog's exec() is running).
+void onModalDialog(const std::function<void(QWidget *)> &code)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, code] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            code(dialog);
+        }
+    });
+    poll->start();
+}
+
+QStringList texts(const QList<QAbstractButton *> &buttons)
+{
+    QStringList all;
+    for (const QAbstractButton *button : buttons)
+        all << QString(button->text()).remove(QLatin1Char('&'));
+    return all;
+}
+
+} // namespace
+
+TEST_F(WindowLayer, QtsOwnTextsAreGerman)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Frage"), QStringLiteral("?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QStringList buttons = texts(box.buttons());
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("Abbrechen"), QStringLiteral("Ja"), QStringLiteral("Nein")}))
+        << "Qt's German translations (qt6-translations-l10n) are not loaded";
+
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList actions;
+    for (const QAction *action : menu->actions())
+        actions << action->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
+    EXPECT_TRUE(actions.contains(QStringLiteral("Kopieren"))) << actions.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(actions.contains(QStringLiteral("Einfügen"))) << actions.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(WindowLayer, TheRealFileDialogsAreQtsOwnInGermanAndStartInTheGivenFolder)
+{
+    const seams::RecordingScope scope;
+    seams::setRecording(false);
+    const QString start = QDir::cleanPath(file(QStringLiteral("Charaktere")));
+    ASSERT_TRUE(QDir().mkpath(start));
+    for (const FileDialogs::Kind kind : {FileDialogs::Kind::Open, FileDialogs::Kind::Save}) {
+        QString folderShown;
+        QStringList buttons;
+        QStringList labels;
+        bool native = true;
+        onModalDialog([&](QWidget *dialog) {
+            auto *files = qobject_cast<QFileDialog *>(dialog);
+            if (files) {
+                folderShown = QDir::cleanPath(files->directory().absolutePath());
+                native = !files->testOption(QFileDialog::DontUseNativeDialog);
+                if (auto *box = files->findChild<QDialogButtonBox *>())
+                    buttons = texts(box->buttons());
+                for (const QLabel *label : files->findChildren<QLabel *>())
+                    labels << label->text().remove(QLatin1Char('&'));
+            }
+            dialog->close();
+        });
+        const QString chosen = kind == FileDialogs::Kind::Open
+            ? FileDialogs::openFile(nullptr, QStringLiteral("Charakter (*.fcd)|*.fcd"), QStringLiteral("fcd"), start)
+            : FileDialogs::saveFile(nullptr, QStringLiteral("Charakter (*.fcd)|*.fcd"), QStringLiteral("fcd"),
+                                    QStringLiteral("Held"), start);
+        const char *which = kind == FileDialogs::Kind::Open ? "open" : "save";
+        EXPECT_TRUE(chosen.isEmpty()) << which;
+        EXPECT_EQ(folderShown, start) << which;
+        EXPECT_FALSE(native) << which;
+        EXPECT_TRUE(buttons.contains(QStringLiteral("Abbrechen"))) << which << ": " << buttons.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(buttons.contains(kind == FileDialogs::Kind::Open ? QStringLiteral("Öffnen") : QStringLiteral("Speichern")))
+            << which << ": " << buttons.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(labels.contains(QStringLiteral("Dateiname:"))) << which << ": " << labels.join(QLatin1Char('|')).toStdString();
+    }
 }

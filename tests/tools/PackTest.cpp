@@ -2,6 +2,7 @@
 // program uses the tree (lists unscrambled, files fetched by their list names, checksums compared).
 #include "Commands.h"
 #include "Pack.h"
+#include "ProgramIcon.h"
 
 #include "platform/core/TextCodec.h"
 #include "presentation/core/Design.h"
@@ -437,6 +438,94 @@ TEST_F(PackedDemo, PackingAgainGivesTheSameBytes)
         ASSERT_NE(other, second.end()) << relative.toStdString();
         EXPECT_TRUE(other->second == bytes) << relative.toStdString();
     }
+}
+
+TEST_F(PackedDemo, UnpackLaysOutWhatTheProgramsDownloadsWouldFetch)
+{
+    ProgramFolder downloaded;
+    installFromTree(tree(), downloaded);
+    QTemporaryDir dir;
+    const QString unpacked = dir.path() + QStringLiteral("/program");
+    const ToolRun run = runTool({QStringLiteral("unpack"), tree(), unpacked});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const auto expected = filesBelow(downloaded.path());
+    const auto got = filesBelow(unpacked);
+    ASSERT_EQ(got.size(), expected.size());
+    for (const auto &[relative, bytes] : expected) {
+        const auto other = got.find(relative);
+        ASSERT_NE(other, got.end()) << relative.toStdString();
+        EXPECT_TRUE(other->second == bytes) << relative.toStdString();
+    }
+    const ToolRun check = runTool({QStringLiteral("check"), unpacked});
+    EXPECT_EQ(check.code, 0) << check.out.toStdString();
+}
+
+TEST_F(PackedDemo, UnpackRefusesATreeWhoseFilesAreMissingOrAltered)
+{
+    const IniModel skills = readList(tree(), QStringLiteral("skilllist.php"));
+    const QString picture = fromAnsi(skills.readString("0", "7", ""));
+    const IniModel graphics = readList(tree(), QStringLiteral("graphiclist.php"));
+    const QString design = fromAnsi(graphics.readString("Design", "0", ""));
+    const struct {
+        const char *what;
+        QString file; // relative to the tree
+        bool remove;
+    } cases[] = {
+        {"a skill picture is missing", QStringLiteral("skilldb/images/skills/") + picture, true},
+        {"a design file differs from its list", QStringLiteral("bvt/design/") + design, false},
+        {"a list is missing", QStringLiteral("bvt/updates/languagelist.php"), true},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        const QString broken = dir.path() + QStringLiteral("/tree");
+        copyFolder(tree(), broken);
+        const QString target = broken + QLatin1Char('/') + c.file;
+        if (c.remove)
+            ASSERT_TRUE(QFile::remove(target)) << c.what;
+        else
+            writeBytes(target, "anders");
+        const ToolRun run = runTool({QStringLiteral("unpack"), broken, dir.path() + QStringLiteral("/program")});
+        EXPECT_EQ(run.code, 1) << c.what;
+        EXPECT_TRUE(run.err.contains(QFileInfo(c.file).fileName())) << c.what << ": " << run.err.toStdString();
+    }
+}
+
+TEST_F(PackedDemo, UnpackSkipsListNamesThatWouldLeaveTheirFolder)
+{
+    QTemporaryDir dir;
+    const QString hostile = dir.path() + QStringLiteral("/tree");
+    copyFolder(tree(), hostile);
+    IniModel graphics = readList(hostile, QStringLiteral("graphiclist.php"));
+    const int32_t last = graphics.readInteger("Custom", "Info", -1);
+    graphics.writeInteger("Custom", "Info", last + 1);
+    // From gfx/custom/ of the program folder and from bvt/custom/ of the tree, three levels up.
+    graphics.writeString("Custom", QByteArray::number(last + 1), "../../../boese.txt");
+    graphics.writeString("Custom", QByteArray::number(last + 1) + "H", md5("boese"));
+    writeBytes(dir.path() + QStringLiteral("/boese.txt"), "boese");
+    writeBytes(hostile + QStringLiteral("/bvt/updates/graphiclist.php"), scrambledBytes(graphics));
+
+    const ToolRun run = runTool({QStringLiteral("unpack"), hostile, dir.path() + QStringLiteral("/a/program")});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/a/boese.txt")));
+}
+
+TEST(ProgramIcon, EveryThemeSizeIsDrawnWithTransparentCorners)
+{
+    QTemporaryDir dir;
+    const ToolRun run = runTool({QStringLiteral("icon"), dir.path(), QStringLiteral("brevant")});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    for (int size : tool::programIconSizes()) {
+        const QImage icon(dir.path() + QStringLiteral("/%1x%1/apps/brevant.png").arg(size));
+        ASSERT_EQ(icon.size(), QSize(size, size)) << size;
+        EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << size;
+        EXPECT_EQ(qAlpha(icon.pixel(size / 2, size / 2)), 255) << size;
+        std::set<QRgb> colours;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                colours.insert(icon.pixel(x, y));
+        EXPECT_GT(colours.size(), 8u) << size << ": a picture, not a blank square";
+    }
+    EXPECT_TRUE(QList<int>(tool::programIconSizes()).contains(48)) << "the size every desktop looks for";
 }
 
 TEST(Pack, PublishesSignedProgramFiles)

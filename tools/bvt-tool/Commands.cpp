@@ -2,6 +2,8 @@
 #include "Diff.h"
 #include "Pack.h"
 #include "Synth.h"
+#include "Unpack.h"
+#include "ProgramIcon.h"
 
 #include "Character.h"
 #include "Keys.h"
@@ -45,6 +47,8 @@ const std::map<QString, Entry> &commands()
                                         "                       (added=N, removed=N, changed=N COLUMN; exit 0 none, 1 some, 2 error)"}},
         {QStringLiteral("pack"), {pack, "pack SRC OUT [--program-files DIR --key KEYDIR] [--tools-url URL] [--skilldb-url URL] [--overlay DIR]\n"
                                         "                       build the service tree (OUT/bvt/, OUT/skilldb/) from plain sources"}},
+        {QStringLiteral("unpack"), {unpack, "unpack TREE FOLDER   lay out a program folder from a packed tree, as a finished update leaves it"}},
+        {QStringLiteral("icon"), {icon, "icon FOLDER [NAME]   draw the program icon as FOLDER/<N>x<N>/apps/NAME.png (hicolor sizes)"}},
         {QStringLiteral("synth"), {synth, "synth N OUT [--with SRC]  write a synthetic catalogue of N skills as plain sources"}},
         {QStringLiteral("character"), {character, "character FILE [--program FOLDER] [--raw]  print a character file as the editor loads it"}},
         {QStringLiteral("search"), {search, "search FOLDER TEXT [--raw]  the skills whose name or description contains TEXT"}},

@@ -5,9 +5,11 @@
 #include "browsing/gui/NoMatchesNote.h"
 #include "browsing/gui/SkillDetailPaneView.h"
 #include "characters/core/CharacterChecks.h"
+#include "characters/core/CharacterFolder.h"
 #include "characters/core/ForumText.h"
 #include "characters/core/ShareCode.h"
 #include "characters/gui/CharacterControls.h"
+#include "characters/gui/CharacterFileDialogs.h"
 #include "mainwindow/core/RecentFiles.h"
 #include "mainwindow/gui/mMain.h"
 #include "platform/core/FileIdentity.h"
@@ -16,7 +18,6 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/CutTextTips.h"
 #include "platform/gui/Dialogs.h"
-#include "platform/gui/FileDialogs.h"
 #include "platform/gui/PictureControl.h"
 #include "platform/gui/ProgressWindow.h"
 #include "presentation/core/Design.h"
@@ -55,8 +56,6 @@ const WindowFactoryRegistration codeWindows(ProgramWindow::CharacterFromCode, []
         TCharacter::createFromCode(*character);
 });
 
-const QString kCharacterFilter = QStringLiteral("Charakter (*.fcd)|*.fcd");
-const QString kCharacterSuffix = QStringLiteral("fcd");
 const QString kSaveQuestion = QStringLiteral("Charakter vor dem Beenden speichern?");
 const QString kSaveQuestionCaption = QStringLiteral("Sicherheitsabfrage");
 const QString kPictureHint = QString::fromUtf8("Klicken für mehr Informationen");
@@ -775,7 +774,7 @@ bool TCharacter::saveCharacterAs()
 {
     if (!nameCheck())
         return false;
-    const QString chosen = FileDialogs::saveFile(this, kCharacterFilter, kCharacterSuffix, EdName->text());
+    const QString chosen = chooseCharacterToSave(this, EdName->text());
     if (chosen.isEmpty())
         return false;
     const QString path = fileIdentity(withCharacterExtension(chosen));
@@ -784,6 +783,7 @@ bool TCharacter::saveCharacterAs()
         return false;
     }
     writeCharacter(path);
+    rememberCharacterFolder(path);
     if (Main) {
         Main->removeOpenFile(FilePath);
         Main->addOpenFile(path);

@@ -1,6 +1,7 @@
 #include "mainwindow/gui/mMain.h"
 
 #include "characters/core/ShareCode.h"
+#include "characters/gui/CharacterFileDialogs.h"
 #include "mainwindow/core/MainStart.h"
 #include "mainwindow/core/RecentFiles.h"
 #include "mainwindow/gui/WindowOpener.h"
@@ -8,7 +9,6 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/Dialogs.h"
-#include "platform/gui/FileDialogs.h"
 #include "platform/gui/PictureControl.h"
 #include "presentation/core/Design.h"
 #include "presentation/core/Language.h"
@@ -47,8 +47,6 @@ WindowOpener &opener()
     return g_opener ? *g_opener : nothing;
 }
 
-const QString kCharacterFilter = QStringLiteral("Charakter (*.fcd)|*.fcd");
-const QString kCharacterSuffix = QStringLiteral("fcd");
 const char kChangesAnnouncement[] = "button_changes_new.jpg";
 
 // The marker's face where the design has no picture for it: its text in the style font and colours.
@@ -218,7 +216,7 @@ void TMain::BtLoadClick()
 {
     if (!proceeds(decideLoad(*this, ListsLoaded())))
         return;
-    const QString path = FileDialogs::openFile(this, kCharacterFilter, kCharacterSuffix);
+    const QString path = chooseCharacterToOpen(this);
     if (!path.isEmpty())
         openCharacterFile(path);
 }

@@ -29,7 +29,9 @@ bool guarded(Code &&code)
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
-    // Qt's own texts (dialog buttons, file dialogs) in German where the translation is installed.
+    // Qt's own texts (dialog buttons, file dialogs, context menus) in German where the translation
+    // is installed (qt6-translations-l10n), and dates and numbers in Qt's dialogs written the German way.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     auto *translator = new QTranslator(this);
     if (translator->load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -10,7 +10,7 @@ namespace bvt {
 
 class Application : public QApplication {
 public:
-    // Also installs Qt's German texts when the system has them.
+    // Also installs Qt's German texts when the system has them and makes German the default locale.
     Application(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
 };

@@ -23,10 +23,10 @@ std::deque<QString> &queuedNames()
 }
 
 QString runDialog(QWidget *parent, FileDialogs::Kind kind, const QString &filter, const QString &defaultSuffix,
-                  const QString &proposedName = {})
+                  const QString &proposedName, const QString &startFolder)
 {
     if (seams::recording()) {
-        recordedRequests().append({kind, filter, defaultSuffix, proposedName});
+        recordedRequests().append({kind, filter, defaultSuffix, proposedName, startFolder});
         if (queuedNames().empty())
             return {};
         const QString name = queuedNames().front();
@@ -34,6 +34,10 @@ QString runDialog(QWidget *parent, FileDialogs::Kind kind, const QString &filter
         return name;
     }
     QFileDialog dialog(parent, kind == FileDialogs::Kind::Open ? QStringLiteral("Öffnen") : QStringLiteral("Speichern unter"));
+    // A desktop's own dialog would speak the desktop's language, not the program's.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (!startFolder.isEmpty())
+        dialog.setDirectory(startFolder);
     dialog.setNameFilter(FileDialogs::qtFilter(filter));
     dialog.setDefaultSuffix(defaultSuffix);
     if (kind == FileDialogs::Kind::Open) {
@@ -53,15 +57,16 @@ QString runDialog(QWidget *parent, FileDialogs::Kind kind, const QString &filter
 
 } // namespace
 
-QString FileDialogs::openFile(QWidget *parent, const QString &filter, const QString &defaultSuffix)
+QString FileDialogs::openFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
+                              const QString &startFolder)
 {
-    return runDialog(parent, Kind::Open, filter, defaultSuffix);
+    return runDialog(parent, Kind::Open, filter, defaultSuffix, {}, startFolder);
 }
 
 QString FileDialogs::saveFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
-                              const QString &proposedName)
+                              const QString &proposedName, const QString &startFolder)
 {
-    return runDialog(parent, Kind::Save, filter, defaultSuffix, proposedName);
+    return runDialog(parent, Kind::Save, filter, defaultSuffix, proposedName, startFolder);
 }
 
 QString FileDialogs::qtFilter(const QString &filter)

@@ -87,6 +87,9 @@ void PictureControl::paintEvent(QPaintEvent *)
     if (picture.isNull())
         return;
     QPainter painter(this);
+    // On a scaled screen (QT_SCALE_FACTOR, high-DPI) the picture is enlarged: smoothly, not by
+    // repeating pixels.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (m_rightEdge > 0 && width() != picture.width() && picture.width() > m_rightEdge) {
         const qreal scale = picture.devicePixelRatio();
         const int edge = std::min(m_rightEdge, width());

@@ -4,6 +4,8 @@
 #include "platform/gui/PictureControl.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -57,10 +59,29 @@ bool SkinnedWindow::eventFilter(QObject *watched, QEvent *event)
 
 QPoint SkinnedWindow::positionBelow(const QRect &frame) { return QPoint(frame.x(), frame.y() + frame.height()); }
 
+QPoint SkinnedWindow::positionBeside(const QRect &main, const QSize &size, const QRect &workArea)
+{
+    const QPoint below = positionBelow(main);
+    for (const QPoint candidate : {below, QPoint(main.right() + 1, main.top()), QPoint(main.left() - size.width(), main.top()),
+                                   QPoint(main.left(), main.top() - size.height())}) {
+        if (workArea.contains(QRect(candidate, size)))
+            return candidate;
+    }
+    return below;
+}
+
 void SkinnedWindow::placeBelowMainWindow()
 {
-    if (QWidget *main = WindowMagnet::mainWindow())
-        WindowMagnet::placeWindow(this, positionBelow(main->frameGeometry()));
+    QWidget *main = WindowMagnet::mainWindow();
+    if (!main)
+        return;
+    const QScreen *screen = main->screen() ? main->screen() : QGuiApplication::primaryScreen();
+    const QRect frame = main->frameGeometry();
+    if (!screen) {
+        WindowMagnet::placeWindow(this, positionBelow(frame));
+        return;
+    }
+    WindowMagnet::placeWindow(this, positionBeside(frame, frameGeometry().size(), screen->availableGeometry()));
 }
 
 QString SkinnedWindow::uniqueWindowName(const QString &base)

@@ -42,7 +42,13 @@ public:
 
     // Top left corner directly below a window: its left edge, its bottom edge.
     static QPoint positionBelow(const QRect &frame);
-    // Places this window directly below the main window (WindowMagnet::mainWindow); nothing without one.
+    // Where a window of this size opens beside the main window: directly below it when it fits
+    // there on the work area; else right of it, left of it or above it (top or left edges lined
+    // up), the first place where it fits, so that it stays glued to the main window and whole on
+    // a small screen; below it when it fits nowhere.
+    static QPoint positionBeside(const QRect &main, const QSize &size, const QRect &workArea);
+    // Places this window beside the main window (WindowMagnet::mainWindow) as positionBeside says,
+    // on the main window's screen; nothing without a main window.
     void placeBelowMainWindow();
 
     // The first window name among base, base_1, base_2, ... that no open window carries

@@ -1,0 +1,53 @@
+#include "characters/core/CharacterFolder.h"
+
+#include "platform/core/FileError.h"
+#include "startup/core/Folders.h"
+#include "startup/core/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace bvt {
+
+namespace {
+
+constexpr char kSection[] = "Settings";
+constexpr char kKey[] = "CharacterFolder";
+
+// File names are bytes on this system; they are stored as such, so any folder round-trips.
+bool storableInLine(const QByteArray &value)
+{
+    return !value.isEmpty() && !value.contains('\n') && !value.contains('\r') && trimmedIni(value) == value;
+}
+
+} // namespace
+
+QString characterFolder()
+{
+    const QByteArray stored = openSettings()->ReadString(kSection, kKey, "");
+    const QString folder = QFile::decodeName(stored);
+    if (!stored.isEmpty() && QFileInfo(folder).isDir())
+        return folder;
+    return QDir::homePath();
+}
+
+void rememberCharacterFolder(const QString &chosenFile)
+{
+    if (chosenFile.isEmpty())
+        return;
+    const QByteArray folder = QFile::encodeName(QFileInfo(chosenFile).absolutePath());
+    if (!storableInLine(folder))
+        return;
+    auto settings = openSettings();
+    if (settings->ReadString(kSection, kKey, "") == folder)
+        return;
+    settings->WriteString(kSection, kKey, folder);
+    try {
+        settings->UpdateFile();
+    } catch (const FileError &) {
+        // Only a convenience: the file the user chose is opened or saved all the same.
+    }
+}
+
+} // namespace bvt

@@ -1,0 +1,324 @@
+// The installation: cmake --install into a temporary prefix lays out what a Linux desktop
+// expects, the desktop's own tools accept it, and the installed launcher starts the program from
+// a program folder of the user's own and hands files to a running instance.
+#include "startup/helpers/ProcessTools.h"
+#include "startup/helpers/XSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <sys/types.h>
+
+using namespace bvt::test;
+
+namespace {
+
+const QString kMainCaption = QStringLiteral("Brevant - Hauptfenster");
+const QString kEditorCaption = QStringLiteral("Brevant - Charakter Editor");
+const QString kMimeType = QStringLiteral("application/x-brevant-character");
+
+struct ProcessRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+ProcessRun run(const QString &program, const QStringList &arguments, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
+        const QString &workingFolder = {})
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
+    process.start(program, arguments);
+    ProcessRun result;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        result.err = "did not end: " + program.toLocal8Bit();
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes, bool executable = false)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    return !executable || file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+}
+
+// Replaces a file the way a package manager or the updater does: a new file renamed over the old.
+bool replaceFile(const QString &path, const QByteArray &bytes, bool executable)
+{
+    const QString fresh = path + QStringLiteral(".neu");
+    return writeFile(fresh, bytes, executable) && ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) == 0;
+}
+
+// The environment of a user who has nothing of the program yet: home folder of its own, the
+// desktop's defaults for the XDG folders and APPDATA, a runtime folder of its own.
+QProcessEnvironment userEnvironment(const QString &home, const QString &runtime)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "APPDATA", "BVT_TOOLS_URL", "BVT_SKILLDB_URL"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    return env;
+}
+
+class Installed : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_prefix = std::make_unique<QTemporaryDir>();
+        const ProcessRun install = run(QStringLiteral(BVT_CMAKE_COMMAND),
+                                {QStringLiteral("--install"), buildPath({}), QStringLiteral("--prefix"), s_prefix->path()});
+        s_installLog = install.out + install.err;
+        s_installed = install.exitCode == 0;
+    }
+    static void TearDownTestSuite() { s_prefix.reset(); }
+
+    void SetUp() override { ASSERT_TRUE(s_installed) << s_installLog.toStdString(); }
+
+    static QString prefix(const QString &relative = {}) { return s_prefix->path() + QLatin1Char('/') + relative; }
+    static void requireTool(const char *tool)
+    {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_FAIL() << tool << " is not installed (scripts/install-deps.sh installs it)";
+    }
+
+    static inline std::unique_ptr<QTemporaryDir> s_prefix;
+    static inline bool s_installed = false;
+    static inline QByteArray s_installLog;
+};
+
+TEST_F(Installed, LaysOutLauncherToolProgramFolderEntryIconsAndFileType)
+{
+    const struct {
+        const char *path;
+        bool executable;
+    } files[] = {
+        {"bin/brevant", true},
+        {"bin/bvt-tool", true},
+        {"lib/brevant/BVT.exe", true},
+        {"lib/brevant/update.exe", true},
+        {"lib/brevant/res/info.txt", false},
+        {"lib/brevant/res/skills.txt", false},
+        {"lib/brevant/gfx/design/style.ini", false},
+        {"share/applications/brevant.desktop", false},
+        {"share/mime/packages/brevant.xml", false},
+    };
+    for (const auto &f : files) {
+        const QFileInfo info(prefix(QLatin1String(f.path)));
+        EXPECT_TRUE(info.isFile()) << f.path;
+        EXPECT_EQ(info.isExecutable(), f.executable) << f.path;
+    }
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QImage icon(prefix(QStringLiteral("share/icons/hicolor/%1x%1/apps/brevant.png").arg(size)));
+        EXPECT_EQ(icon.size(), QSize(size, size)) << "icon " << size;
+    }
+
+    // The shipped program folder is complete: the program starts from it without an update.
+    const ProcessRun check = run(prefix(QStringLiteral("bin/bvt-tool")), {QStringLiteral("check"), prefix(QStringLiteral("lib/brevant"))});
+    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString() << check.err.toStdString();
+    EXPECT_TRUE(check.out.contains("missing_pictures=0\n")) << check.out.toStdString();
+}
+
+TEST_F(Installed, TheDesktopEntryIsValidAndHandlesCharacterFiles)
+{
+    requireTool("desktop-file-validate");
+    requireTool("update-desktop-database");
+    const QString entry = prefix(QStringLiteral("share/applications/brevant.desktop"));
+    const ProcessRun validate = run(QStringLiteral("desktop-file-validate"), {entry});
+    EXPECT_EQ(validate.exitCode, 0);
+    EXPECT_EQ(validate.out + validate.err, QByteArray()) << "desktop-file-validate reports nothing";
+
+    const QList<QByteArray> lines = readAll(entry).split('\n');
+    EXPECT_TRUE(lines.contains("Exec=" + QFile::encodeName(prefix(QStringLiteral("bin/brevant"))) + " %f"));
+    EXPECT_TRUE(lines.contains("MimeType=application/x-brevant-character;"));
+    EXPECT_TRUE(lines.contains("Icon=brevant"));
+
+    const ProcessRun database = run(QStringLiteral("update-desktop-database"), {prefix(QStringLiteral("share/applications"))});
+    EXPECT_EQ(database.exitCode, 0) << database.err.toStdString();
+    EXPECT_TRUE(readAll(prefix(QStringLiteral("share/applications/mimeinfo.cache")))
+                    .contains("application/x-brevant-character=brevant.desktop;"));
+}
+
+TEST_F(Installed, CharacterFilesGetTheirOwnTypeWithGermanAndEnglishNames)
+{
+    requireTool("update-mime-database");
+    const ProcessRun database = run(QStringLiteral("update-mime-database"), {prefix(QStringLiteral("share/mime"))});
+    ASSERT_EQ(database.exitCode, 0) << database.err.toStdString();
+    EXPECT_TRUE(readAll(prefix(QStringLiteral("share/mime/globs2"))).contains(":application/x-brevant-character:*.fcd"));
+    const QByteArray type = readAll(prefix(QStringLiteral("share/mime/application/x-brevant-character.xml")));
+    EXPECT_TRUE(type.contains("<comment>Brevant character</comment>")) << type.toStdString();
+    EXPECT_TRUE(type.contains("<comment xml:lang=\"de\">Brevant-Charakter</comment>")) << type.toStdString();
+
+    // What a desktop program finds for a file name, through the compiled database of the prefix.
+    const QByteArray oldDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(prefix(QStringLiteral("share"))));
+    const QMimeType found = QMimeDatabase().mimeTypeForFile(QStringLiteral("Held.fcd"), QMimeDatabase::MatchExtension);
+    qputenv("XDG_DATA_DIRS", oldDirs);
+    EXPECT_EQ(found.name(), kMimeType);
+}
+
+// The launcher on a prefix of its own whose program files are scripts that say who they are.
+class Launcher : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("usr/bin"))));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(BVT_SOURCE_DIR "/packaging/brevant"), path(QStringLiteral("usr/bin/brevant"))));
+        ASSERT_TRUE(installProgram("eins"));
+        ASSERT_TRUE(writeFile(path(QStringLiteral("usr/lib/brevant/update.exe")), "update eins"));
+        ASSERT_TRUE(writeFile(path(QStringLiteral("usr/lib/brevant/res/liste.txt")), "geliefert"));
+        QDir().mkpath(path(QStringLiteral("home")));
+        m_env = userEnvironment(path(QStringLiteral("home")), path(QStringLiteral("runtime")));
+    }
+
+    QString path(const QString &relative) const { return m_dir.path() + QLatin1Char('/') + relative; }
+    QString user(const QString &relative) const { return path(QStringLiteral("home/.local/share/brevant/") + relative); }
+
+    // A program that prints its name, APPDATA and every argument in brackets.
+    static QByteArray program(const char *name)
+    {
+        return QByteArrayLiteral("#!/bin/sh\nprintf '%s|%s|' '") + name + "' \"$APPDATA\"\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done\n";
+    }
+    bool installProgram(const char *name) { return replaceFile(path(QStringLiteral("usr/lib/brevant/BVT.exe")), program(name), true); }
+
+    QByteArray launch(const QStringList &arguments = {})
+    {
+        const ProcessRun r = run(path(QStringLiteral("usr/bin/brevant")), arguments, m_env);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return r.out;
+    }
+
+    QTemporaryDir m_dir;
+    QProcessEnvironment m_env;
+};
+
+TEST_F(Launcher, FirstStartCopiesTheProgramFolderAndPassesTheArgumentsOn)
+{
+    const QByteArray appData = QFile::encodeName(path(QStringLiteral("home/.config")));
+    EXPECT_EQ(launch({QStringLiteral("mein held.fcd"), QStringLiteral("-offline")}),
+              "eins|" + appData + "|[mein held.fcd][-offline]");
+    EXPECT_EQ(readAll(user(QStringLiteral("res/liste.txt"))), QByteArray("geliefert"));
+    EXPECT_EQ(readAll(user(QStringLiteral("update.exe"))), QByteArray("update eins"));
+    EXPECT_TRUE(QFileInfo(user(QStringLiteral("BVT.exe"))).isExecutable());
+
+    m_env.insert(QStringLiteral("APPDATA"), QStringLiteral("/anderswo"));
+    EXPECT_EQ(launch(), "eins|/anderswo|") << "an APPDATA of the user's is kept";
+}
+
+TEST_F(Launcher, KeepsWhatTheUpdaterPutInPlaceUntilTheInstallationChanges)
+{
+    launch();
+    // The updater replaces the program and a data file in the user's folder.
+    ASSERT_TRUE(replaceFile(user(QStringLiteral("BVT.exe")), program("aktualisiert"), true));
+    ASSERT_TRUE(writeFile(user(QStringLiteral("res/liste.txt")), "vom Dienst"));
+    EXPECT_TRUE(launch().startsWith("aktualisiert|"));
+
+    // A newer package: its program files are taken over, the data the updater keeps stay.
+    ASSERT_TRUE(installProgram("zwei"));
+    ASSERT_TRUE(replaceFile(path(QStringLiteral("usr/lib/brevant/update.exe")), "update zwei", false));
+    EXPECT_TRUE(launch().startsWith("zwei|"));
+    EXPECT_EQ(readAll(user(QStringLiteral("update.exe"))), QByteArray("update zwei"));
+    EXPECT_EQ(readAll(user(QStringLiteral("res/liste.txt"))), QByteArray("vom Dienst"));
+    EXPECT_TRUE(launch().startsWith("zwei|")) << "and kept from then on";
+}
+
+TEST_F(Launcher, AnInterruptedFirstCopyIsCompletedAndXdgDataHomeIsHonoured)
+{
+    m_env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("daten")));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("daten/brevant/res/liste.txt")), "halb"));
+    EXPECT_TRUE(launch().startsWith("eins|"));
+    EXPECT_EQ(readAll(path(QStringLiteral("daten/brevant/res/liste.txt"))), QByteArray("geliefert"));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("daten/brevant/BVT.exe"))).isExecutable());
+    EXPECT_FALSE(QFileInfo::exists(user(QStringLiteral("BVT.exe"))));
+}
+
+// The installed launcher with the real program on a private X server.
+class InstalledOnTheDesktop : public Installed {
+protected:
+    void SetUp() override
+    {
+        Installed::SetUp();
+        for (const char *tool : {"Xvfb", "xdotool"})
+            requireTool(tool);
+        ASSERT_TRUE(m_user.isValid());
+        QDir(m_user.path()).mkpath(QStringLiteral("home"));
+        QDir(m_user.path()).mkpath(QStringLiteral("chars"));
+        ASSERT_TRUE(QDir(m_user.path()).mkdir(QStringLiteral("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString problem = m_x.start();
+        ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+        m_env = userEnvironment(home(), m_user.path() + QStringLiteral("/runtime"));
+        m_env.insert(QStringLiteral("DISPLAY"), m_x.display());
+        m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    }
+    void TearDown() override
+    {
+        for (qint64 pid : processesIn(programFolder()))
+            ::kill(pid_t(pid), SIGKILL);
+        if (m_first.state() != QProcess::NotRunning) {
+            m_first.kill();
+            m_first.waitForFinished(5000);
+        }
+        m_x.stop();
+    }
+    QString home() const { return m_user.path() + QStringLiteral("/home"); }
+    QString programFolder() const { return home() + QStringLiteral("/.local/share/brevant"); }
+
+    QTemporaryDir m_user;
+    XSession m_x;
+    QProcessEnvironment m_env;
+    QProcess m_first;
+};
+
+TEST_F(InstalledOnTheDesktop, TheLauncherStartsOfflineToTheMainWindowAndHandsACharacterOver)
+{
+    m_first.setProcessEnvironment(m_env);
+    m_first.setWorkingDirectory(m_user.path());
+    m_first.start(prefix(QStringLiteral("bin/brevant")), {QStringLiteral("-offline")});
+    const QString main = m_x.waitForWindow(kMainCaption);
+    ASSERT_FALSE(main.isEmpty()) << "no main window; program output: "
+                                 << (m_first.readAllStandardOutput() + m_first.readAllStandardError()).toStdString();
+    const qint64 pid = m_x.processOf(main);
+    EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget(), programFolder() + QStringLiteral("/BVT.exe"))
+        << "the program runs from the user's own program folder";
+    EXPECT_TRUE(QFileInfo(home() + QStringLiteral("/.config/felsgrund/BVT")).isDir()) << "settings below ~/.config";
+
+    // The desktop starts the launcher again with the file; the running program opens it.
+    ASSERT_TRUE(writeFile(m_user.path() + QStringLiteral("/chars/held.fcd"), "[Char]\r\n0=Testheld\r\n[Info]\r\n0=1\r\n1=-1\r\n"));
+    const ProcessRun second = run(prefix(QStringLiteral("bin/brevant")), {QStringLiteral("held.fcd")}, m_env,
+                           m_user.path() + QStringLiteral("/chars"));
+    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+    const QString editor = m_x.waitForWindow(kEditorCaption);
+    ASSERT_FALSE(editor.isEmpty()) << "the character was not opened";
+    EXPECT_EQ(m_x.processOf(editor), pid) << "opened by the running program";
+}
+
+} // namespace
