@@ -108,10 +108,15 @@ TEST_F(CharacterFolder, NothingChosenChangesNothing)
     EXPECT_FALSE(QFile::exists(settingsFilePath())) << "a cancelled dialog writes no bvt.ini";
 }
 
-TEST_F(CharacterFolder, ASettingsFileThatCannotBeWrittenStopsNothing)
+TEST_F(CharacterFolder, ASettingsFileThatCannotBeReadOrWrittenStopsNothing)
 {
     ASSERT_TRUE(QDir(bvt::GetAppDataPath() + QStringLiteral("felsgrund")).removeRecursively());
     EXPECT_NO_THROW(rememberCharacterFolder(makeFolder(QStringLiteral("c")) + QStringLiteral("/a.fcd")));
+    EXPECT_EQ(characterFolder(), QDir::homePath());
+
+    // A folder where the file should be: it can be neither read nor written.
+    ASSERT_TRUE(QDir().mkpath(settingsFilePath()));
+    EXPECT_NO_THROW(rememberCharacterFolder(makeFolder(QStringLiteral("d")) + QStringLiteral("/a.fcd")));
     EXPECT_EQ(characterFolder(), QDir::homePath());
 }
 

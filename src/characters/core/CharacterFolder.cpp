@@ -21,11 +21,20 @@ bool storableInLine(const QByteArray &value)
     return !value.isEmpty() && !value.contains('\n') && !value.contains('\r') && trimmedIni(value) == value;
 }
 
+QByteArray storedFolder()
+{
+    try {
+        return openSettings()->ReadString(kSection, kKey, "");
+    } catch (const FileError &) {
+        return {};
+    }
+}
+
 } // namespace
 
 QString characterFolder()
 {
-    const QByteArray stored = openSettings()->ReadString(kSection, kKey, "");
+    const QByteArray stored = storedFolder();
     const QString folder = QFile::decodeName(stored);
     if (!stored.isEmpty() && QFileInfo(folder).isDir())
         return folder;
@@ -39,14 +48,14 @@ void rememberCharacterFolder(const QString &chosenFile)
     const QByteArray folder = QFile::encodeName(QFileInfo(chosenFile).absolutePath());
     if (!storableInLine(folder))
         return;
-    auto settings = openSettings();
-    if (settings->ReadString(kSection, kKey, "") == folder)
-        return;
-    settings->WriteString(kSection, kKey, folder);
+    // Only a convenience: the file the user chose is opened or saved all the same.
     try {
+        auto settings = openSettings();
+        if (settings->ReadString(kSection, kKey, "") == folder)
+            return;
+        settings->WriteString(kSection, kKey, folder);
         settings->UpdateFile();
     } catch (const FileError &) {
-        // Only a convenience: the file the user chose is opened or saved all the same.
     }
 }
 

@@ -6,13 +6,13 @@
 namespace bvt {
 
 // The stored folder when it still exists; else the user's home folder (also for a bvt.ini
-// written before the key existed).
+// written before the key existed, or one that cannot be read).
 QString characterFolder();
 
 // Stores the folder of a chosen character file. A folder whose name an INI line cannot carry
 // exactly (a line break in it, blanks or control characters at either end) is not stored;
-// the stored one stays. When bvt.ini cannot be written nothing is stored and nothing reported:
-// the choice itself stands.
+// the stored one stays. When bvt.ini cannot be read or written nothing is stored and nothing
+// reported: the choice itself stands.
 void rememberCharacterFolder(const QString &chosenFile);
 
 } // namespace bvt
