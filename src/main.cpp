@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QObject>
+#include <QTimer>
 
 int main(int argc, char **argv)
 {
@@ -20,14 +21,16 @@ int main(int argc, char **argv)
     // The program ends when its main window closes (or when the start-up ends it), not when
     // its last visible window goes away: the start window hides itself while starting.
     app.setQuitOnLastWindowClosed(false);
-    // The desktop entry and icon an installation puts in place (the windows and the task bar show it).
+    // The desktop entry an installation puts in place: desktops take the program's name and icon from it.
     QGuiApplication::setDesktopFileName(QStringLiteral("brevant"));
-    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("brevant")));
     bvt::Desktop::setProgramTitle(QStringLiteral("Brevant"));
     bvt::TStart start(app.arguments().mid(1));
     QObject::connect(&instance, &bvt::SingleInstance::handOff, &start, &bvt::TStart::ApplicationEventsMessage);
     // Hand-offs that came while starting were kept; they are handled now that the main window exists.
     if (start.started())
         instance.setReady(true);
+    // The icon for the windows themselves, looked up in the icon theme once the program is up:
+    // the lookup is not worth delaying the first window for.
+    QTimer::singleShot(0, [] { QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("brevant"))); });
     return app.exec();
 }
