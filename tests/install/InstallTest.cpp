@@ -167,6 +167,22 @@ TEST_F(Installed, TheDesktopEntryIsValidAndHandlesCharacterFiles)
                     .contains("application/x-brevant-character=brevant.desktop;"));
 }
 
+TEST_F(Installed, APrefixWithABlankGetsAQuotedLauncherInTheEntry)
+{
+    requireTool("desktop-file-validate");
+    QTemporaryDir dir;
+    const QString spaced = dir.path() + QStringLiteral("/Meine Programme");
+    const ProcessRun install = run(QStringLiteral(BVT_CMAKE_COMMAND), {QStringLiteral("--install"), buildPath({}),
+                                                                       QStringLiteral("--prefix"), spaced});
+    ASSERT_EQ(install.exitCode, 0) << (install.out + install.err).toStdString();
+    const QString entry = spaced + QStringLiteral("/share/applications/brevant.desktop");
+    const QList<QByteArray> lines = readAll(entry).split('\n');
+    EXPECT_TRUE(lines.contains("Exec=\"" + QFile::encodeName(spaced) + "/bin/brevant\" %f"));
+    const ProcessRun validate = run(QStringLiteral("desktop-file-validate"), {entry});
+    EXPECT_EQ(validate.exitCode, 0);
+    EXPECT_EQ(validate.out + validate.err, QByteArray());
+}
+
 TEST_F(Installed, CharacterFilesGetTheirOwnTypeWithGermanAndEnglishNames)
 {
     requireTool("update-mime-database");
