@@ -32,7 +32,7 @@ cp "$BUILD/src/BVT.exe" "$BUILD/tools/update/update.exe" "$WORK/program/"
 export APPDATA="$WORK/appdata" XDG_RUNTIME_DIR="$WORK/runtime" QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 
-exec 5< <(Xvfb -displayfd 1 -screen 0 1600x1200x24 -nolisten tcp 2>"$WORK/xvfb.log")
+exec 5< <(Xvfb -displayfd 1 -screen 0 1600x1200x24 -nolisten tcp -noreset 2>"$WORK/xvfb.log")
 XVFB=$!
 read -r -t 10 -u 5 DISPLAY_NUMBER || { cat "$WORK/xvfb.log" >&2; echo "Xvfb does not start" >&2; exit 1; }
 export DISPLAY=":$DISPLAY_NUMBER"

@@ -108,7 +108,9 @@ fi
 # --- Without a display: a virtual screen, and the steps a user would take. ---
 SHOTS="$OUT/shots"
 mkdir -p "$SHOTS"
-exec 5< <(Xvfb -displayfd 1 -screen 0 1600x1200x24 -nolisten tcp 2>"$OUT/xvfb.log")
+# -noreset: the server would reset whenever its last client leaves (each xdotool call, the
+# program between two starts) and turn away a program that is just connecting.
+exec 5< <(Xvfb -displayfd 1 -screen 0 1600x1200x24 -nolisten tcp -noreset 2>"$OUT/xvfb.log")
 XVFB=$!
 read -r -t 10 -u 5 DISPLAY_NUMBER || { echo "Xvfb does not start (see $OUT/xvfb.log)." >&2; exit 1; }
 export DISPLAY=":$DISPLAY_NUMBER"
