@@ -36,7 +36,7 @@ ToolResult runTool(const QStringList &args)
 const QByteArray kCharacter = "[Char]\n0=M\xFCller [der Gro\xDF" "e]\n1=M\xF6nch\n2=Krieger\n"
                               "[Sort]\n0=Magier\n1=Elite-Fertigkeit\n2=Attributfilter\n3=Kapitelfilter\n"
                               "4=Klassenfilter\n5=Typfilter\n6=Attributfilter\n7=Kapitel Zwei\n"
-                              "[Info]\n0=3\n1=3\n[List]\n0=103\n1=101\n2=102\n";
+                              "[Info]\n0=3\n1=5\n[List]\n0=103\n1=101\n2=102\n3=999\n4=Alter Name\n";
 
 class ShareCodeToolTest : public ::testing::Test {
 protected:
@@ -72,12 +72,13 @@ TEST_F(ShareCodeToolTest, TheWrittenFileReadsAsTheOriginalAndIsWhatTheEditorSave
     const ToolResult copy = runTool(withProgram({QStringLiteral("character"), path(QStringLiteral("kopie.fcd"))}));
     EXPECT_EQ(copy.code, 0);
     EXPECT_EQ(copy.out, original.out);
-    EXPECT_TRUE(copy.out.contains("skill=Feuerball\nskill=Heilung\nskill=Schlag\n")) << copy.out.toStdString();
+    EXPECT_TRUE(copy.out.contains("skill=999\nskill=Alter Name\nskill=Feuerball\nskill=Heilung\nskill=Schlag\n"))
+        << copy.out.toStdString();
 
     // Byte for byte what saving the character writes, with the installed version of the folder.
     writeCharacterFile(path(QStringLiteral("gespeichert.fcd")), bvt::readCharacterFile(path(QStringLiteral("kopie.fcd"))).data);
     EXPECT_EQ(folder.readRaw(QStringLiteral("kopie.fcd")), folder.readRaw(QStringLiteral("gespeichert.fcd")));
-    EXPECT_TRUE(folder.readData(QStringLiteral("kopie.fcd")).contains("[Info]\n0=17\n1=3\n"));
+    EXPECT_TRUE(folder.readData(QStringLiteral("kopie.fcd")).contains("[Info]\n0=17\n1=5\n"));
 }
 
 TEST_F(ShareCodeToolTest, BadCodesWriteNothingAndGiveOneErrorLine)

@@ -18,6 +18,7 @@
 #include "startup/core/Numbers.h"
 #include "startup/gui/ProgramWindows.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
@@ -137,6 +138,14 @@ void TSkills::createControls()
         connect(m_columnButtons[size_t(i)], &PictureControl::clicked, this, [this, i] { BtColClick(i + 1); });
     connect(m_filters, &FilterBoxes::changed, this, &TSkills::ApplyFilters);
     connect(m_filters, &FilterBoxes::searchChanged, this, &TSkills::ApplySearch);
+    // Ctrl+F: to the search box.
+    auto *find = new QAction(this);
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    connect(find, &QAction::triggered, this, [this] {
+        EdSearch->setFocus(Qt::ShortcutFocusReason);
+        EdSearch->selectAll();
+    });
+    addAction(find);
 }
 
 void TSkills::createGrid()
