@@ -1,7 +1,6 @@
 // bvt-tool search: the windows' search rule over a program folder's catalogue.
-#include "Commands.h"
-
 #include "support/ProgramFolder.h"
+#include "support/ToolRun.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -12,21 +11,11 @@ namespace {
 
 using bvt::test::ProgramFolder;
 
-struct ToolResult {
-    int code = -1;
-    QByteArray out;
-    QString err;
-};
+using bvt::test::ToolResult;
 
 ToolResult runSearch(const QStringList &args)
 {
-    ToolResult r;
-    {
-        QTextStream out(&r.out);
-        QTextStream err(&r.err);
-        r.code = bvt::tool::run(QStringList{QStringLiteral("search")} + args, out, err);
-    }
-    return r;
+    return bvt::test::runToolCommand(QStringList{QStringLiteral("search")} + args);
 }
 
 class SearchToolTest : public ::testing::Test {

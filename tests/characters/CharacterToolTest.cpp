@@ -3,6 +3,7 @@
 
 #include "startup/core/RunState.h"
 #include "support/ProgramFolder.h"
+#include "support/ToolRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,24 +16,11 @@ namespace {
 
 using bvt::test::ProgramFolder;
 
-struct ToolResult {
-    int code = -1;
-    QByteArray out;
-    QString err;
-};
+using bvt::test::ToolResult;
 
-ToolResult runTool(QStringList args)
+ToolResult runTool(const QStringList &args)
 {
-    ToolResult r;
-    QString err;
-    {
-        QTextStream outStream(&r.out);
-        QTextStream errStream(&err);
-        args.prepend(QStringLiteral("character"));
-        r.code = bvt::tool::run(args, outStream, errStream);
-    }
-    r.err = err;
-    return r;
+    return bvt::test::runToolCommand(QStringList{QStringLiteral("character")} + args);
 }
 
 const QByteArray kCharacter = "[Char]\n0=M\xFCller\n1=M\xF6nch\n[Sort]\n1=Elite-Fertigkeit\n"

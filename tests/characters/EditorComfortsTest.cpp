@@ -17,41 +17,16 @@
 
 using namespace bvt;
 using bvt::test::CharacterWindowTest;
+using bvt::test::choose;
+using bvt::test::names;
 
 namespace {
 
-// The window's action bound to a key, as the key would trigger it.
-QAction *actionFor(QWidget *window, const QKeySequence &key)
-{
-    for (QAction *action : window->actions())
-        if (action->shortcuts().contains(key))
-            return action;
-    return nullptr;
-}
-
 void press(QWidget *window, QKeyCombination key)
 {
-    QAction *action = actionFor(window, QKeySequence(key));
+    QAction *action = test::actionForKey(window, QKeySequence(key));
     ASSERT_NE(action, nullptr) << QKeySequence(key).toString().toStdString();
     action->trigger();
-}
-
-// The user picks an entry of a box, or types a text that is none.
-void choose(QComboBox *box, const QString &text)
-{
-    const int index = box->findText(text, Qt::MatchExactly);
-    if (index >= 0)
-        box->setCurrentIndex(index);
-    else
-        box->setEditText(text);
-}
-
-QStringList names(const QList<QByteArray> &bytes)
-{
-    QStringList list;
-    for (const QByteArray &b : bytes)
-        list << fromAnsi(b);
-    return list;
 }
 
 class EditorComforts : public CharacterWindowTest {

@@ -45,6 +45,25 @@
 
 namespace bvt::test {
 
+// The user picks an entry of a box, or types a text that is none.
+inline void choose(QComboBox *box, const QString &text)
+{
+    const int index = box->findText(text, Qt::MatchExactly);
+    if (index >= 0)
+        box->setCurrentIndex(index);
+    else
+        box->setEditText(text);
+}
+
+// Skill names as the windows show them.
+inline QStringList names(const QList<QByteArray> &bytes)
+{
+    QStringList list;
+    for (const QByteArray &b : bytes)
+        list << fromAnsi(b);
+    return list;
+}
+
 inline QByteArray skillSection(int index, const char *name, const char *cls, const char *type, const char *attribute,
                                const char *chapter, int number, const char *costs)
 {

@@ -18,6 +18,8 @@
 
 using namespace bvt;
 using bvt::test::CharacterWindowTest;
+using bvt::test::choose;
+using bvt::test::names;
 
 namespace {
 
@@ -31,24 +33,6 @@ QStringList entriesOf(const QComboBox *box)
     for (int i = 0; i < box->count(); ++i)
         entries << box->itemText(i);
     return entries;
-}
-
-// The user picks an entry of a filter box, or types a text that is none.
-void choose(QComboBox *box, const QString &text)
-{
-    const int index = box->findText(text, Qt::MatchExactly);
-    if (index >= 0)
-        box->setCurrentIndex(index);
-    else
-        box->setEditText(text);
-}
-
-QStringList names(const QList<QByteArray> &bytes)
-{
-    QStringList list;
-    for (const QByteArray &b : bytes)
-        list << fromAnsi(b);
-    return list;
 }
 
 class GuiCharacter : public CharacterWindowTest {

@@ -1,10 +1,9 @@
 // bvt-tool share-code and from-share-code: a character file to a code and back to a file that
 // reads as the original did.
-#include "Commands.h"
-
 #include "characters/core/CharacterFile.h"
 #include "startup/core/IniFile.h"
 #include "support/ProgramFolder.h"
+#include "support/ToolRun.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,22 +15,8 @@ namespace {
 
 using bvt::test::ProgramFolder;
 
-struct ToolResult {
-    int code = -1;
-    QByteArray out;
-    QString err;
-};
-
-ToolResult runTool(const QStringList &args)
-{
-    ToolResult r;
-    {
-        QTextStream out(&r.out);
-        QTextStream err(&r.err);
-        r.code = bvt::tool::run(args, out, err);
-    }
-    return r;
-}
+using bvt::test::ToolResult;
+const auto runTool = bvt::test::runToolCommand;
 
 const QByteArray kCharacter = "[Char]\n0=M\xFCller [der Gro\xDF" "e]\n1=M\xF6nch\n2=Krieger\n"
                               "[Sort]\n0=Magier\n1=Elite-Fertigkeit\n2=Attributfilter\n3=Kapitelfilter\n"

@@ -431,14 +431,6 @@ TEST_F(MainWindow, TheMinimizeButtonMinimizesTheProgram)
 
 namespace {
 
-QAction *actionFor(QWidget *window, const QKeySequence &key)
-{
-    for (QAction *action : window->actions())
-        if (action->shortcuts().contains(key))
-            return action;
-    return nullptr;
-}
-
 // The texts of a menu's entries (the section title and separators left out).
 QStringList entryTexts(QMenu *menu)
 {
@@ -460,14 +452,14 @@ TEST_F(MainWindow, KeysOpenTheNewCharacterDialogTheOpenDialogAndACodeFromEveryWi
     } keys[] = {{Qt::CTRL | Qt::Key_N, "names"}, {Qt::CTRL | Qt::Key_O, "character "}};
     FileDialogs::queueFileName(folder.path(QStringLiteral("Held.fcd")));
     for (const auto &k : keys) {
-        QAction *action = actionFor(main.get(), QKeySequence(k.key));
+        QAction *action = test::actionForKey(main.get(), QKeySequence(k.key));
         ASSERT_NE(action, nullptr);
         EXPECT_EQ(action->shortcutContext(), Qt::ApplicationShortcut);
         action->trigger();
         EXPECT_TRUE(opener.opened.last().startsWith(QLatin1String(k.opened))) << opener.opened.last().toStdString();
     }
-    ASSERT_NE(actionFor(main.get(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)), nullptr);
-    ASSERT_NE(actionFor(main.get(), QKeySequence(Qt::Key_Menu)), nullptr);
+    ASSERT_NE(test::actionForKey(main.get(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)), nullptr);
+    ASSERT_NE(test::actionForKey(main.get(), QKeySequence(Qt::Key_Menu)), nullptr);
 }
 
 TEST_F(MainWindow, ACodeOnTheClipboardOpensAnEditorOrIsExplained)

@@ -1,10 +1,12 @@
 #include "support/GuiTestTools.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -68,6 +70,14 @@ void sendClick(QWidget *widget)
 {
     sendMouse(widget, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
     sendMouse(widget, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+}
+
+QAction *actionForKey(QWidget *window, const QKeySequence &key)
+{
+    for (QAction *action : window->actions())
+        if (action->shortcuts().contains(key))
+            return action;
+    return nullptr;
 }
 
 } // namespace bvt::test

@@ -15,6 +15,8 @@
 #include <optional>
 #include <ostream>
 
+class QAction;
+class QKeySequence;
 class QWidget;
 
 namespace bvt::test {
@@ -27,6 +29,9 @@ void sendLeave(QWidget *widget);
 // A left-button press and release in the middle of the widget.
 void sendClick(QWidget *widget);
 void sendPress(QWidget *widget, int button = 1);
+
+// The window's action that this key triggers (as a key press would); null when there is none.
+QAction *actionForKey(QWidget *window, const QKeySequence &key);
 
 // The texts of the message boxes recorded so far (of one kind, or of every kind).
 QStringList shownBoxTexts(std::optional<Dialogs::Kind> kind = std::nullopt);
