@@ -119,6 +119,19 @@ int run(const QStringList &args, QTextStream &out, QTextStream &err)
     }
 }
 
+QStringList withoutRawFlag(const QStringList &args, bool *raw)
+{
+    QStringList rest;
+    *raw = false;
+    for (const QString &a : args) {
+        if (a == QLatin1String("--raw"))
+            *raw = true;
+        else
+            rest << a;
+    }
+    return rest;
+}
+
 int scramble(const QStringList &args, QTextStream &, QTextStream &err)
 {
     if (!expectArgs(args, 2, "scramble IN OUT", err))
@@ -146,13 +159,7 @@ int unscramble(const QStringList &args, QTextStream &, QTextStream &err)
 int check(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     bool raw = false;
-    QStringList rest;
-    for (const QString &a : args) {
-        if (a == QLatin1String("--raw"))
-            raw = true;
-        else
-            rest << a;
-    }
+    const QStringList rest = withoutRawFlag(args, &raw);
     if (!expectArgs(rest, 1, "check FOLDER [--raw]", err))
         return 2;
     if (!QFileInfo(rest[0]).isDir()) {

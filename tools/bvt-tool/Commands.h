@@ -8,6 +8,9 @@ namespace bvt::tool {
 
 int run(const QStringList &args, QTextStream &out, QTextStream &err);
 
+// The arguments without "--raw"; *raw tells whether it was among them.
+QStringList withoutRawFlag(const QStringList &args, bool *raw);
+
 int scramble(const QStringList &args, QTextStream &out, QTextStream &err);
 int unscramble(const QStringList &args, QTextStream &out, QTextStream &err);
 int check(const QStringList &args, QTextStream &out, QTextStream &err);

@@ -1,5 +1,7 @@
 #include "Search.h"
 
+#include "Commands.h"
+
 #include "browsing/core/SkillFilters.h"
 #include "platform/core/Environment.h"
 #include "platform/core/TextCodec.h"
@@ -20,13 +22,7 @@ constexpr const char *kForm = "search FOLDER TEXT [--raw]";
 int search(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     bool raw = false;
-    QStringList rest;
-    for (const QString &a : args) {
-        if (a == QLatin1String("--raw"))
-            raw = true;
-        else
-            rest << a;
-    }
+    const QStringList rest = withoutRawFlag(args, &raw);
     if (rest.size() != 2) {
         err << "error: expected " << kForm << "\n";
         return 2;
