@@ -360,6 +360,19 @@ TEST_F(SkillsWindow, TheSearchNarrowsTheRowsAsTheUserTypesTogetherWithTheFilters
     EXPECT_EQ(passesStarted(), 1);
 }
 
+TEST_F(SkillsWindow, ASearchTypedWhileAFilterPassRunsEndsWithBothAndNoProgressWindow)
+{
+    TSkills &w = open();
+    w.show();
+    // The pass for the class services pending events; the keystrokes waiting there overtake it.
+    QTimer::singleShot(0, &w, [&] { typeInto(w.EdSearch, QStringLiteral("ei")); });
+    pick(w.CoClass, "M\xF6nch");
+    EXPECT_EQ(w.filterBoxes()->texts().search, QStringLiteral("ei"));
+    EXPECT_EQ(rows(), (std::vector<int>{1, 4}));
+    EXPECT_FALSE(w.progressWindow()->isVisible());
+    EXPECT_EQ(w.LbCount->text(), QStringLiteral("2 von 6"));
+}
+
 TEST_F(SkillsWindow, AnEmptyResultSaysSoInsteadOfShowingABlankRowAndEscapeResetsEverything)
 {
     TSkills &w = open();

@@ -314,7 +314,8 @@ void TSkills::runPass(bool refillAttributes, bool quiet)
     SelectSortColumn(1, false);
     showCatalogueSize();
     showShownCount();
-    if (progressShown)
+    // An earlier pass that this one overtook may have left its progress window up.
+    if (progressShown || m_progress->isVisible())
         endProgress();
 }
 
