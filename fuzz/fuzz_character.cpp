@@ -1,5 +1,6 @@
 // The character file reader, then the writer and the reader again: the second read gives the
-// first one's texts, and of its skills those the catalogue knows (as the catalogue spells them).
+// first one's texts and all of its skills: those the catalogue knows as the catalogue spells them,
+// the others as the text they were read as (read back by the rules of a List entry).
 #include "FuzzSupport.h"
 #include "characters/core/CharacterFile.h"
 #include "startup/core/Catalogue.h"
@@ -47,11 +48,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     CharacterData expected = first.data;
     expected.skills.clear();
-    const TextList &names = catalogue().column(Catalogue::Name);
+    const Catalogue &cat = catalogue();
     for (const QByteArray &skill : first.data.skills) {
-        const int row = names.indexOfIgnoreCase(skill);
-        if (row >= 0)
-            expected.skills.append(names.at(row).toByteArray());
+        // Stored as the skill's number when the catalogue knows the name, else as its text...
+        const int named = cat.column(Catalogue::Name).indexOfIgnoreCase(skill);
+        const QByteArray stored = named >= 0 ? cat.cell(Catalogue::Number, named).toByteArray() : skill;
+        // ...and read back as a List entry: a known number names its row, zero and below no skill.
+        int32_t number = 0;
+        if (!parseIniInteger(stored, &number)) {
+            expected.skills.append(stored);
+        } else if (number > 0) {
+            const int row = cat.column(Catalogue::Number).indexOfIgnoreCase(stored);
+            expected.skills.append(row >= 0 ? cat.cell(Catalogue::Name, row).toByteArray() : stored);
+        }
     }
     sortSkillNames(expected.skills);
     FUZZ_CHECK(second.data == expected);
