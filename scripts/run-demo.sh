@@ -133,11 +133,13 @@ pkill_program() {
     case $(readlink "$exe" 2>/dev/null) in "$OUT/program/"*) kill "$(basename "$(dirname "$exe")")" 2>/dev/null || true ;; esac
   done
 }
-# The id of a visible window with exactly this caption, within 60 seconds.
+# A window's caption; while the program updates, its windows' task-bar titles add " — <state>".
+caption() { printf '^%s( — .*)?$' "$1"; }
+# The id of a visible window with this caption, within 60 seconds.
 window() {
   local id
   for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
+    id=$(xdotool search --onlyvisible --name "$(caption "$1")" 2>/dev/null | head -n 1 || true)
     if [[ -n $id ]]; then echo "$id"; return 0; fi
     sleep 0.2
   done
@@ -147,7 +149,7 @@ window() {
 window_not_of() {
   local id
   for _ in $(seq 300); do
-    for id in $(xdotool search --onlyvisible --name "^$2\$" 2>/dev/null || true); do
+    for id in $(xdotool search --onlyvisible --name "$(caption "$2")" 2>/dev/null || true); do
       if [[ $(xdotool getwindowpid "$id" 2>/dev/null) != "$1" ]]; then echo "$id"; return 0; fi
     done
     sleep 0.2
@@ -156,7 +158,7 @@ window_not_of() {
 }
 gone() {
   for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    xdotool search --onlyvisible --name "$(caption "$1")" >/dev/null 2>&1 || return 0
     sleep 0.2
   done
   return 1
@@ -187,6 +189,9 @@ else
   echo "1.-2. The service offers a newer catalogue, so the updater opens with the main window."
 fi
 window "Brevant - Updates" >/dev/null || fail "no updater"
+# The process that runs the update; its windows' titles carry the run's state from now on.
+main=$(window "Brevant - Hauptfenster") || fail "no main window beside the updater"
+updated=$(xdotool getwindowpid "$main")
 sleep 1
 shot 2-updater
 for _ in $(seq 30); do
@@ -197,7 +202,6 @@ done
 echo "3. The update run fetches pictures, designs and fonts, then restarts the program."
 window "Information" >/dev/null || fail "the update run does not end"
 shot 3-neustart
-updated=$(xdotool getwindowpid "$(window "Brevant - Hauptfenster")")
 confirm "Information"
 window_not_of "$updated" "Brevant - Hauptfenster" >/dev/null || fail "no main window after the update"
 sleep 1
