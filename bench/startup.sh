@@ -16,20 +16,23 @@ fi
 cmake --build "$BUILD" --target BVT update_exe desktop_files startup_timer bare_window
 
 WORK=$(mktemp -d)
+# The runtime folder of a desktop session (/run/user/UID) is in memory; the program's instance lock
+# there is synced to it at every start, which on a disk folder costs several milliseconds.
+RUNTIME=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 XVFB=""
 cleanup() {
   if [[ -n "$XVFB" ]]; then kill "$XVFB" 2>/dev/null || true; fi
-  rm -rf "$WORK"
+  rm -rf "$WORK" "$RUNTIME"
 }
 trap cleanup EXIT
 
 # The demo program folder with the program files, settings of its own, a runtime folder of its own
 # (no other running instance takes the start over).
-mkdir -p "$WORK/program" "$WORK/appdata" "$WORK/runtime"
-chmod 700 "$WORK/runtime"
+mkdir -p "$WORK/program" "$WORK/appdata"
+chmod 700 "$RUNTIME"
 cp -R "$BUILD/packaging/program/." "$WORK/program/"
 cp "$BUILD/src/BVT.exe" "$BUILD/tools/update/update.exe" "$WORK/program/"
-export APPDATA="$WORK/appdata" XDG_RUNTIME_DIR="$WORK/runtime" QT_QPA_PLATFORM=xcb
+export APPDATA="$WORK/appdata" XDG_RUNTIME_DIR="$RUNTIME" QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 
 exec 5< <(Xvfb -displayfd 1 -screen 0 1600x1200x24 -nolisten tcp -noreset 2>"$WORK/xvfb.log")

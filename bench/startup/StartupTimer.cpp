@@ -7,7 +7,9 @@
 //   startup_timer ROUNDS CAPTION -- PROGRAM [ARGS...] [-- CAPTION -- PROGRAM [ARGS...]]...
 //
 // Prints every time and, per program, median, quartiles, minimum and maximum, then the ratio of
-// the first program's median to each other's. Each program is killed once its window shows.
+// the first program's median to each other's. Each program is killed once its window shows; the
+// entries it leaves in XDG_RUNTIME_DIR (an instance lock, a socket) are removed before the next
+// start, as a program that ends normally removes them itself.
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <poll.h>
@@ -36,6 +39,12 @@ struct Program {
     std::string caption;
     std::vector<std::string> argv;
     std::vector<double> ms;
+    std::vector<double> cpuMs;
+};
+
+struct Start {
+    double ms;    // from the start of the process to the mapping of its window
+    double cpuMs; // CPU time its threads had used by then
 };
 
 std::string windowName(xcb_connection_t *x, xcb_window_t window)
@@ -51,10 +60,37 @@ std::string windowName(xcb_connection_t *x, xcb_window_t window)
     return name;
 }
 
+// CPU time of the process's running threads (a thread that has ended is no longer counted).
+double cpuMsOf(pid_t pid)
+{
+    double ns = 0;
+    std::error_code error;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto &task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream stat(task.path() / "schedstat");
+        double onCpu = 0;
+        if (stat >> onCpu)
+            ns += onCpu;
+    }
+    return ns / 1e6;
+}
+
+// A killed program's lock would make the next start clear it away first: a path no user's start takes.
+void emptyRuntimeFolder()
+{
+    const char *folder = std::getenv("XDG_RUNTIME_DIR");
+    if (!folder || !*folder)
+        return;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(folder, error))
+        std::filesystem::remove_all(entry.path(), error);
+}
+
 // Milliseconds from the start of the program to the mapping of its window; nothing when it does
 // not show within the time or the program ends first.
-std::optional<double> timeStart(xcb_connection_t *x, const Program &program, int timeoutMs)
+std::optional<Start> timeStart(xcb_connection_t *x, const Program &program, int timeoutMs)
 {
+    emptyRuntimeFolder();
     // Events of earlier runs are dropped.
     while (xcb_generic_event_t *old = xcb_poll_for_event(x))
         std::free(old);
@@ -70,7 +106,7 @@ std::optional<double> timeStart(xcb_connection_t *x, const Program &program, int
         return std::nullopt;
     }
 
-    std::optional<double> result;
+    std::optional<Start> result;
     const Clock::time_point deadline = start + std::chrono::milliseconds(timeoutMs);
     pollfd fd{xcb_get_file_descriptor(x), POLLIN, 0};
     while (!result && Clock::now() < deadline) {
@@ -88,7 +124,7 @@ std::optional<double> timeStart(xcb_connection_t *x, const Program &program, int
         if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
             const auto *map = reinterpret_cast<xcb_map_notify_event_t *>(event);
             if (windowName(x, map->window) == program.caption)
-                result = std::chrono::duration<double, std::milli>(seen - start).count();
+                result = Start{std::chrono::duration<double, std::milli>(seen - start).count(), cpuMsOf(pid)};
         }
         std::free(event);
     }
@@ -144,11 +180,11 @@ std::string label(const Program &p)
     return text;
 }
 
-void report(const Program &p)
+void report(const char *what, const std::string &name, const std::vector<double> &ms)
 {
-    std::printf("%-24s median %7.1f ms  quartiles %7.1f .. %7.1f  min %7.1f  max %7.1f  (%zu starts)\n", label(p).c_str(),
-                quantile(p.ms, 0.5), quantile(p.ms, 0.25), quantile(p.ms, 0.75),
-                *std::min_element(p.ms.begin(), p.ms.end()), *std::max_element(p.ms.begin(), p.ms.end()), p.ms.size());
+    std::printf("%-5s %-24s median %7.1f ms  quartiles %7.1f .. %7.1f  min %7.1f  max %7.1f  (%zu starts)\n", what,
+                name.c_str(), quantile(ms, 0.5), quantile(ms, 0.25), quantile(ms, 0.75),
+                *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()), ms.size());
 }
 
 } // namespace
@@ -177,21 +213,26 @@ int main(int argc, char **argv)
     for (int round = 0; round < rounds; ++round) {
         for (size_t k = 0; k < count; ++k) {
             Program &p = programs[(size_t(round) + k) % count];
-            const std::optional<double> ms = timeStart(x, p, 30000);
-            if (!ms)
+            const std::optional<Start> started = timeStart(x, p, 30000);
+            if (!started)
                 return 1;
-            p.ms.push_back(*ms);
-            std::printf("round %2d  %-24s %7.1f ms\n", round + 1, label(p).c_str(), *ms);
+            p.ms.push_back(started->ms);
+            p.cpuMs.push_back(started->cpuMs);
+            std::printf("round %2d  %-24s %7.1f ms  (CPU %5.1f ms)\n", round + 1, label(p).c_str(), started->ms,
+                        started->cpuMs);
             std::fflush(stdout);
             usleep(100000);
         }
     }
     std::printf("machine: load average after: %s\n", loadAverage().c_str());
     for (const Program &p : programs)
-        report(p);
+        report("wall", label(p), p.ms);
+    for (const Program &p : programs)
+        report("CPU", label(p), p.cpuMs);
     for (size_t k = 1; k < count; ++k)
-        std::printf("ratio of the medians, %s / %s: %.2f\n", label(programs[0]).c_str(), label(programs[k]).c_str(),
-                    quantile(programs[0].ms, 0.5) / quantile(programs[k].ms, 0.5));
+        std::printf("ratio of the medians, %s / %s: wall %.2f, CPU %.2f\n", label(programs[0]).c_str(),
+                    label(programs[k]).c_str(), quantile(programs[0].ms, 0.5) / quantile(programs[k].ms, 0.5),
+                    quantile(programs[0].cpuMs, 0.5) / quantile(programs[k].cpuMs, 0.5));
     xcb_disconnect(x);
     return 0;
 }
