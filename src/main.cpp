@@ -3,7 +3,9 @@
 // the start-up in its start window and then the program until the main window closes.
 #include "platform/gui/Application.h"
 #include "platform/gui/Desktop.h"
+#include "platform/gui/Dialogs.h"
 #include "startup/core/SingleInstance.h"
+#include "startup/core/StartupSequence.h"
 #include "startup/gui/mStart.h"
 
 #include <QGuiApplication>
@@ -15,6 +17,12 @@ int main(int argc, char **argv)
 {
     bvt::Application app(argc, argv);
     bvt::SingleInstance instance;
+    // Without a private folder nothing could keep a second instance out, and two instances would
+    // write over each other's files: the program does not start.
+    if (instance.folder().isEmpty()) {
+        bvt::Dialogs::error(bvt::noInstanceFolderText());
+        return 1;
+    }
     if (bvt::handOffIfRunning(instance, app.arguments()))
         return 0;
 

@@ -22,6 +22,7 @@ struct State {
     bool skillsOpen = false;
     int editors = 0;
     bool listsLoaded = true;
+    bool updateRunning = false;
 
     WindowTracking tracking() const
     {
@@ -29,13 +30,15 @@ struct State {
         t.UpdaterOpen = updaterOpen;
         t.SkillsOpen = skillsOpen;
         t.EditorCount = editors;
+        t.UpdateRunning = updateRunning;
         return t;
     }
 };
 
-const MainDecision kProceed{MainDecision::Action::Proceed, {}};
-const MainDecision kFront{MainDecision::Action::BringToFront, {}};
-MainDecision refused(const char *key) { return {MainDecision::Action::Refuse, key}; }
+const MainDecision kProceed{MainDecision::Action::Proceed, {}, {}};
+const MainDecision kFront{MainDecision::Action::BringToFront, {}, {}};
+const MainDecision kRunGoing{MainDecision::Action::Refuse, {}, QString::fromUtf8("Das Update läuft noch.\nBitte warten Sie, bis es abgeschlossen ist.")};
+MainDecision refused(const char *key) { return {MainDecision::Action::Refuse, key, {}}; }
 
 } // namespace
 
@@ -62,7 +65,7 @@ TEST(MainRules, CreatingLoadingAndListingAreRefusedWhileTheUpdaterIsOpenOrTheLis
     }
 }
 
-TEST(MainRules, TheUpdaterWaitsForEditorsAndTheSkillListAndTheCloseForEditors)
+TEST(MainRules, TheUpdaterWaitsForEditorsAndTheSkillListCloseAndDesignSwitchForEditorsAndARun)
 {
     struct Case {
         State state;
@@ -75,11 +78,14 @@ TEST(MainRules, TheUpdaterWaitsForEditorsAndTheSkillListAndTheCloseForEditors)
         {{.skillsOpen = true}, refused("ErrorCloseWindows"), kProceed},
         {{.updaterOpen = true}, kFront, kProceed},
         {{.updaterOpen = true, .skillsOpen = true}, kFront, kProceed},
+        {{.updaterOpen = true, .updateRunning = true}, kFront, kRunGoing},
     };
     for (const Case &c : cases) {
         const WindowTracking t = c.state.tracking();
         EXPECT_EQ(decideUpdate(t), c.update);
         EXPECT_EQ(decideClose(t), c.close);
+        // The design switch ends the program as a close does.
+        EXPECT_EQ(decideSkinSwitch(t), c.close);
     }
 }
 

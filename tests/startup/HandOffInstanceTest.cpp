@@ -163,13 +163,13 @@ TEST_F(HandOffInstance, NobodyListeningMeansNothingSent)
     EXPECT_FALSE(WriteSharedText(folder(), "/tmp/a.fcd", QDeadlineTimer(1000)));
 }
 
-TEST_F(HandOffInstance, WithoutAPrivateFolderTheProgramStillRunsUnguarded)
+TEST_F(HandOffInstance, WithoutAFolderNoStartBecomesFirst)
 {
+    // Nothing could keep a second instance out: no start runs unguarded.
     SingleInstance first(QString{});
-    SingleInstance second(QString{});
-    EXPECT_TRUE(first.tryBecomeFirst());
-    EXPECT_TRUE(second.tryBecomeFirst());
-    EXPECT_FALSE(instanceRunning(QString{}));
+    EXPECT_FALSE(first.tryBecomeFirst());
+    EXPECT_TRUE(handOffIfRunning(first, {QStringLiteral("BVT.exe")}));
+    EXPECT_FALSE(first.isFirst());
 }
 
 TEST_F(HandOffInstance, RuntimeFolderIsTheSessionFolderOrAPrivateOneOfTheUser)
@@ -190,6 +190,19 @@ TEST_F(HandOffInstance, RuntimeFolderIsTheSessionFolderOrAPrivateOneOfTheUser)
     EXPECT_EQ(made.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
+    // A folder others can enter (or one another user made first) is not used: the private folder
+    // in the per-user folder takes its place, created where it is missing.
     ASSERT_TRUE(QFile::setPermissions(expected, made.permissions() | QFile::ReadOther | QFile::ExeOther));
-    EXPECT_EQ(userRuntimeFolder(), QString()) << "a folder others can enter is not used";
+    EXPECT_EQ(userRuntimeFolder(), QString());
+    const QString appData = temp.path() + QStringLiteral("/appdata/felsgrund/BVT");
+    const QString fallback = appData + QStringLiteral("/runtime-") + QString::fromLocal8Bit(currentUserName());
+    EXPECT_EQ(userRuntimeFolder(appData), fallback);
+    EXPECT_EQ(QFileInfo(fallback).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    // A session folder that others can enter counts for nothing either.
+    ASSERT_TRUE(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                    | QFile::ReadOther | QFile::ExeOther));
+    const ScopedEnv openSession("XDG_RUNTIME_DIR", folder());
+    EXPECT_EQ(userRuntimeFolder(appData), fallback);
 }

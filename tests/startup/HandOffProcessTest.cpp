@@ -1,7 +1,9 @@
 #include "helpers/ProcessTools.h"
+#include "platform/core/Environment.h"
 #include "startup/core/HandOff.h"
 #include "startup/core/SingleInstance.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -93,6 +95,32 @@ TEST_F(HandOffProcess, SameFileHandedTwiceOpensOnce)
             openFiles.append(handOffPath(text));
     }
     EXPECT_EQ(decisions, (QList<HandOffDecision>{HandOffDecision::OpenEditor, HandOffDecision::AlreadyOpen}));
+}
+
+TEST_F(HandOffProcess, WithoutAPrivateRuntimeFolderTheStartsMeetInThePerUserFolder)
+{
+    // No session folder, and the temporary one is open to others: neither start may run unguarded.
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString open = temp.path() + QStringLiteral("/runtime-") + QString::fromLocal8Bit(currentUserName());
+    ASSERT_TRUE(QDir().mkdir(open));
+    ASSERT_TRUE(QFile::setPermissions(open, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                                | QFile::WriteOther | QFile::ExeOther));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.insert(QStringLiteral("TMPDIR"), temp.path());
+    env.insert(QStringLiteral("APPDATA"), temp.path() + QStringLiteral("/appdata/"));
+
+    HandOffHelper first(env, {});
+    ASSERT_TRUE(first.waitForLine("ready"));
+    HandOffHelper second(env, {QStringLiteral("/tmp/Held.fcd")});
+    ASSERT_TRUE(second.waitForEnd());
+    EXPECT_EQ(second.lines(), QList<QByteArray>{"second"});
+    ASSERT_TRUE(waitUntil([&] { return !first.received().isEmpty(); }));
+    EXPECT_EQ(first.received(), QList<QByteArray>{"/tmp/Held.fcd"});
+    EXPECT_TRUE(QFileInfo::exists(instanceLockPath(temp.path() + QStringLiteral("/appdata/felsgrund/BVT/runtime-")
+                                                   + QString::fromLocal8Bit(currentUserName()))));
+    EXPECT_TRUE(QDir(open).isEmpty());
 }
 
 TEST_F(HandOffProcess, KilledFirstInstanceDoesNotBlockALaterStart)

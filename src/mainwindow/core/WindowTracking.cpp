@@ -6,9 +6,9 @@ namespace bvt {
 
 namespace {
 
-MainDecision proceed() { return {MainDecision::Action::Proceed, {}}; }
-MainDecision bringToFront() { return {MainDecision::Action::BringToFront, {}}; }
-MainDecision refuse(const char *key) { return {MainDecision::Action::Refuse, key}; }
+MainDecision proceed() { return {MainDecision::Action::Proceed, {}, {}}; }
+MainDecision bringToFront() { return {MainDecision::Action::BringToFront, {}, {}}; }
+MainDecision refuse(const char *key) { return {MainDecision::Action::Refuse, key, {}}; }
 
 } // namespace
 
@@ -65,7 +65,18 @@ MainDecision decideUpdate(const WindowTracking &tracking)
 
 MainDecision decideClose(const WindowTracking &tracking)
 {
-    return tracking.EditorCount > 0 ? refuse("ErrorCloseChars") : proceed();
+    if (tracking.EditorCount > 0)
+        return refuse("ErrorCloseChars");
+    if (tracking.UpdateRunning)
+        return {MainDecision::Action::Refuse, {}, updateRunningText()};
+    return proceed();
+}
+
+MainDecision decideSkinSwitch(const WindowTracking &tracking) { return decideClose(tracking); }
+
+QString updateRunningText()
+{
+    return QString::fromUtf8("Das Update läuft noch.\nBitte warten Sie, bis es abgeschlossen ist.");
 }
 
 } // namespace bvt

@@ -16,11 +16,14 @@ public:
     int EditorCount = 0;
     bool SkillsOpen = false;
     bool UpdaterOpen = false;
+    // An update run is going (it cannot be interrupted; the program must not end under it).
+    bool UpdateRunning = false;
 
     // Editors and new-character dialogs call this with true when created, false when closed.
     void CountEditor(bool opened) { EditorCount += opened ? 1 : -1; }
     void SetSkillsOpen(bool open) { SkillsOpen = open; }
     void SetUpdaterOpen(bool open) { UpdaterOpen = open; }
+    void SetUpdateRunning(bool running) { UpdateRunning = running; }
 
     // Lookups compare the path's identity exactly (letter case counts, as on the file system).
     int openFileIndex(const QString &path) const;
@@ -35,8 +38,9 @@ public:
 struct MainDecision {
     enum class Action { Proceed, BringToFront, Refuse };
     Action action = Action::Proceed;
-    // Refuse: the language key of the message to show.
+    // Refuse: the language key of the message to show, or else this fixed text.
     QByteArray messageKey;
+    QString text;
 
     bool operator==(const MainDecision &) const = default;
 };
@@ -51,7 +55,13 @@ MainDecision decideOpenFile(const WindowTracking &tracking, const QString &path)
 MainDecision decideList(const WindowTracking &tracking, bool listsLoaded);
 // Updater.
 MainDecision decideUpdate(const WindowTracking &tracking);
-// Closing the main window (and with it the program).
+// Closing the main window (and with it the program): refused while editors or new-character
+// dialogs are open, and while an update run is going.
 MainDecision decideClose(const WindowTracking &tracking);
+// The design switch, which ends the program at once: refused in the same cases as the close.
+MainDecision decideSkinSwitch(const WindowTracking &tracking);
+
+// The fixed text of a refusal while an update run is going.
+QString updateRunningText();
 
 } // namespace bvt

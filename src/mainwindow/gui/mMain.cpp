@@ -17,6 +17,7 @@
 #include "startup/core/Folders.h"
 #include "startup/core/PreviousCatalogue.h"
 #include "startup/core/RunState.h"
+#include "startup/gui/Restart.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -200,7 +201,7 @@ bool TMain::proceeds(const MainDecision &decision)
         Desktop::bringProgramToFront();
         return false;
     case MainDecision::Action::Refuse:
-        Dialogs::message(fromAnsi(GetText(decision.messageKey)));
+        Dialogs::message(decision.messageKey.isEmpty() ? decision.text : fromAnsi(GetText(decision.messageKey)));
         return false;
     }
     return false;
@@ -290,9 +291,12 @@ void TMain::BtUpdateClick()
 
 void TMain::BtSkinClick()
 {
+    // The switch ends the program at once: not over unsaved editors or a running update.
+    if (!proceeds(decideSkinSwitch(*this)))
+        return;
     storeSkinName(CbSkin->currentText());
     Dialogs::information(QStringLiteral("Das Programm wird nun neugestartet."));
-    Desktop::startProgram(programPath(QStringLiteral("update.exe")));
+    startUpdater();
     Desktop::endProgram();
 }
 

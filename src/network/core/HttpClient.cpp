@@ -6,18 +6,33 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
+#include <climits>
 
 namespace bvt {
 
 struct HttpClient::Transfer {
     QNetworkReply *reply = nullptr;
     QIODevice *sink = nullptr;
+    qint64 maxBytes = AnySize;
     bool metaDataSeen = false;
     bool success = false;  // the answer is a 2xx success
     qint64 announced = -1; // Content-Length, -1 when absent
     qint64 received = 0;
-    QString writeError;
+    // Why the transfer was ended early; empty while it runs its course.
+    QString stopReason;
+
+    void stop(const QString &reason)
+    {
+        if (stopReason.isEmpty())
+            stopReason = reason;
+        if (reply->isRunning())
+            reply->abort();
+    }
+    bool tooLarge(qint64 bytes) const { return maxBytes >= 0 && bytes > maxBytes; }
 };
 
 HttpClient::HttpClient(QObject *parent) : QObject(parent)
@@ -58,23 +73,30 @@ void HttpClient::onMetaData(Transfer &t)
     t.success = code >= 200 && code < 300;
     const QVariant length = t.reply->header(QNetworkRequest::ContentLengthHeader);
     t.announced = length.isValid() ? length.toLongLong() : -1;
-    if (t.success)
-        Q_EMIT workBegin(qMax<qint64>(0, t.announced));
+    if (!t.success)
+        return;
+    if (t.tooLarge(t.announced)) {
+        t.stop(QStringLiteral("body of %1 bytes refused, the limit is %2").arg(t.announced).arg(t.maxBytes));
+        return;
+    }
+    Q_EMIT workBegin(qMax<qint64>(0, t.announced));
 }
 
 void HttpClient::onData(Transfer &t)
 {
     onMetaData(t);
-    if (!t.reply->isOpen()) // aborted: time-out or a failed write
+    if (!t.reply->isOpen()) // aborted
         return;
     const QByteArray chunk = t.reply->readAll();
-    if (!t.success || chunk.isEmpty() || !t.writeError.isEmpty())
+    if (!t.success || chunk.isEmpty() || !t.stopReason.isEmpty())
         return;
+    if (t.tooLarge(t.received + chunk.size())) {
+        t.stop(QStringLiteral("body larger than %1 bytes refused").arg(t.maxBytes));
+        return;
+    }
     if (t.sink->write(chunk) != chunk.size()) {
-        t.writeError = t.sink->errorString();
-        if (t.writeError.isEmpty())
-            t.writeError = QStringLiteral("write error");
-        t.reply->abort();
+        const QString why = t.sink->errorString();
+        t.stop(why.isEmpty() ? QStringLiteral("write error") : why);
         return;
     }
     t.received += chunk.size();
@@ -84,8 +106,8 @@ void HttpClient::onData(Transfer &t)
 bool HttpClient::failed(const Transfer &t, QString *error)
 {
     QString text;
-    if (!t.writeError.isEmpty())
-        text = t.writeError;
+    if (!t.stopReason.isEmpty())
+        text = t.stopReason;
     else if (t.reply->error() != QNetworkReply::NoError)
         text = t.reply->errorString();
     else if (!t.success)
@@ -101,10 +123,10 @@ bool HttpClient::failed(const Transfer &t, QString *error)
     return true;
 }
 
-bool HttpClient::get(const QString &url, QIODevice *sink, QString *error)
+bool HttpClient::get(const QString &url, QIODevice *sink, QString *error, qint64 maxBytes)
 {
     // All transfers share one download buffer; a nested call from a progress handler is refused.
-    if (m_busy) {
+    if (m_current) {
         if (error)
             *error = QStringLiteral("a transfer is already running");
         return false;
@@ -115,24 +137,43 @@ bool HttpClient::get(const QString &url, QIODevice *sink, QString *error)
             *error = QStringLiteral("invalid address: ") + url;
         return false;
     }
-    m_busy = true;
-    const auto done = qScopeGuard([this] { m_busy = false; });
-
     Transfer t;
     t.sink = sink;
+    t.maxBytes = maxBytes;
     t.reply = m_manager.get(requestFor(address));
+    m_current = &t;
     // Deleted here rather than later: a blocking caller may never return to an outer event loop.
-    const auto release = qScopeGuard([&t] { delete t.reply; });
+    const auto release = qScopeGuard([this, &t] {
+        m_current = nullptr;
+        delete t.reply;
+    });
 
     QEventLoop loop;
+    QTimer overall;
+    overall.setSingleShot(true);
+    const int limit = int(std::min<qint64>(qint64(m_readTimeout) * OverallLimitFactor, INT_MAX));
+    connect(&overall, &QTimer::timeout, this,
+            [&t, limit] { t.stop(QStringLiteral("transfer not done after %1 ms").arg(limit)); });
+    if (limit > 0)
+        overall.start(limit);
     connect(t.reply, &QNetworkReply::metaDataChanged, this, [this, &t] { onMetaData(t); });
     connect(t.reply, &QNetworkReply::readyRead, this, [this, &t] { onData(t); });
     connect(t.reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!t.reply->isFinished())
         loop.exec();
-    onData(t); // whatever is left in the reply's buffer
+    // The loop also ends when the program ends: a body cut short that way is no body.
+    if (!t.reply->isFinished())
+        t.stop(QStringLiteral("transfer ended before it was done"));
+    else
+        onData(t); // whatever is left in the reply's buffer
     disconnect(t.reply, nullptr, this, nullptr);
     return !failed(t, error);
+}
+
+void HttpClient::abort()
+{
+    if (m_current)
+        m_current->stop(QStringLiteral("transfer aborted"));
 }
 
 } // namespace bvt

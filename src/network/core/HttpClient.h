@@ -14,6 +14,11 @@ class HttpClient : public QObject {
     Q_OBJECT
 public:
     static constexpr int DefaultReadTimeout = 5000;
+    // A whole transfer may last this many read time-outs: a server that trickles a byte now and
+    // then keeps the read time-out from ever running out.
+    static constexpr int OverallLimitFactor = 12;
+    // No limit on the size of a body.
+    static constexpr qint64 AnySize = -1;
 
     explicit HttpClient(QObject *parent = nullptr);
 
@@ -23,9 +28,16 @@ public:
 
     // Fetches url and writes the body of a success answer into sink as it arrives. Runs a local
     // event loop until the transfer ends, so windows stay alive. False with *error (when given)
-    // on no connection, time-out, an answer that is not a 2xx success, a body cut short, or a
-    // failed write into sink.
-    bool get(const QString &url, QIODevice *sink, QString *error = nullptr);
+    // on no connection, time-out (read time-out, or the whole transfer longer than
+    // OverallLimitFactor read time-outs), an answer that is not a 2xx success, a body cut short, a
+    // body larger than maxBytes (refused unread when its size is announced, else as soon as it
+    // passes maxBytes; what was written stays within maxBytes), a failed write into sink, abort(),
+    // or a local loop that was ended from outside before the transfer finished (the program ends).
+    bool get(const QString &url, QIODevice *sink, QString *error = nullptr, qint64 maxBytes = AnySize);
+
+    // Ends the running transfer at once; its get() returns false. Nothing when none runs.
+    void abort();
+    bool busy() const { return m_current != nullptr; }
 
 Q_SIGNALS:
     // A success answer arrived: the announced size of its body in bytes, 0 when none is announced.
@@ -42,7 +54,7 @@ private:
 
     QNetworkAccessManager m_manager;
     int m_readTimeout = DefaultReadTimeout;
-    bool m_busy = false;
+    Transfer *m_current = nullptr;
 };
 
 } // namespace bvt

@@ -5,6 +5,7 @@
 #include "network/core/Signature.h"
 #include "platform/core/FileError.h"
 #include "platform/core/OnlineCheck.h"
+#include "platform/core/SaveFile.h"
 #include "startup/core/Folders.h"
 
 #include <QBuffer>
@@ -31,7 +32,7 @@ bool carriesMakersSignature(const QString &bufferPath, const QString &address, H
 {
     QBuffer signature;
     signature.open(QIODevice::WriteOnly);
-    if (!client.get(address + QStringLiteral(".sig"), &signature))
+    if (!client.get(address + QStringLiteral(".sig"), &signature, nullptr, MaxSignatureBytes))
         return false;
     QFile file(bufferPath);
     if (!file.open(QIODevice::ReadOnly))
@@ -39,24 +40,10 @@ bool carriesMakersSignature(const QString &bufferPath, const QString &address, H
     return verifyDetachedSignature(file.readAll(), signature.data());
 }
 
-bool copyFile(const QString &source, const QString &target, int overwrite)
-{
-    if (!QFileInfo::exists(target))
-        return QFile::copy(source, target);
-    if (overwrite != 1)
-        return false;
-    // A target that could not be deleted is overwritten in place.
-    QFile in(source);
-    QFile out(target);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QByteArray bytes = in.readAll();
-    return out.write(bytes) == bytes.size() && out.flush();
-}
-
 } // namespace
 
-bool DownloadFile(const QString &target, const QString &servicePath, int base, HttpClient &client)
+bool DownloadFile(const QString &target, const QString &servicePath, int base, HttpClient &client,
+                  const DownloadCheck &check)
 {
     const QString bufferPath = downloadBufferPath();
     QFile buffer(bufferPath);
@@ -65,11 +52,14 @@ bool DownloadFile(const QString &target, const QString &servicePath, int base, H
         throw FileError(bufferPath, buffer.errorString());
 
     const QString address = (base == SkillDatabase ? GetSkillDbUrl() : GetToolsUrl()) + servicePath;
-    if (!client.get(address, &buffer))
+    if (!client.get(address, &buffer, nullptr, check.maxBytes))
         return false;
     buffer.close();
 
-    if (isProgramFile(target) && !carriesMakersSignature(bufferPath, address, client)) {
+    // What fails a check never comes near its target.
+    const bool rejected = (!check.md5.isEmpty() && GetFileMD5(bufferPath) != check.md5)
+                          || (isProgramFile(target) && !carriesMakersSignature(bufferPath, address, client));
+    if (rejected) {
         QFile::remove(bufferPath);
         return false;
     }
@@ -80,16 +70,12 @@ bool DownloadFile(const QString &target, const QString &servicePath, int base, H
     return true;
 }
 
-bool ReplaceFile(const QString &source, const QString &target, int overwrite)
+bool ReplaceFile(const QString &source, const QString &target, int /*overwrite*/)
 {
     if (!QFileInfo::exists(source))
         return false;
-    if (QFileInfo::exists(target))
-        QFile::remove(target);
-    const bool copied = copyFile(source, target, overwrite);
-    if (QFileInfo::exists(source))
-        QFile::remove(source);
-    return copied;
+    QString error;
+    return moveFileInPlace(source, target, &error);
 }
 
 bool IsOnline() { return systemReportsConnection(); }

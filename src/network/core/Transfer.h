@@ -8,14 +8,31 @@ namespace bvt {
 
 class HttpClient;
 
-// Fetches base address + servicePath into target (full path). base 1: the skill-database site,
-// anything else: the tool service. False, target untouched, when the transfer fails or a program
-// file (update.exe, BVT2.exe) lacks a valid signature of the maker. Throws FileError when
-// tmp/download.dat cannot be created.
-bool DownloadFile(const QString &target, const QString &servicePath, int base, HttpClient &client);
+// What a download must be before it may replace its target.
+struct DownloadCheck {
+    // The MD5 (GetFileMD5 form) the file must have; empty: any content.
+    QByteArray md5;
+    // The largest body accepted, in bytes; a larger one is refused (HttpClient::AnySize: no limit).
+    qint64 maxBytes = -1;
+};
 
-// Copies source over target and removes source. overwrite 1 lets the copy replace a target that
-// could not be deleted. False when source is missing or the copy failed.
+// The largest answer accepted for a list or a version answer (data files read whole into memory).
+inline constexpr qint64 MaxListAnswerBytes = qint64(256) * 1024 * 1024;
+// The largest detached signature fetched; a real one has 64 bytes.
+inline constexpr qint64 MaxSignatureBytes = 1024;
+
+// Fetches base address + servicePath into target (full path). base 1: the skill-database site,
+// anything else: the tool service. False, target untouched, when the transfer fails or is not
+// complete, the body breaks the check (larger than check.maxBytes, or another MD5 than check.md5),
+// or a program file (update.exe, BVT2.exe) lacks a valid signature of the maker. True once the
+// complete file was handed to ReplaceFile. Throws FileError when tmp/download.dat cannot be created.
+bool DownloadFile(const QString &target, const QString &servicePath, int base, HttpClient &client,
+                  const DownloadCheck &check = {});
+
+// Puts the complete file source in the place of target in one step and removes source; the old
+// target stays until then (every caller passes overwrite 1: the target is replaced). Nothing is
+// synced to disk: a caller that records what it has written first makes its writes durable once
+// (makeWritesDurable). False when source is missing or target could not be replaced.
 bool ReplaceFile(const QString &source, const QString &target, int overwrite);
 
 // Whether the system reports a connection; sends nothing.

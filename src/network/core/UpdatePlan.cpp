@@ -117,6 +117,16 @@ int transferPercent(int64_t received, int64_t size)
     return qBound(0, percentOf(received, size), 100);
 }
 
+QString failedFilesText(int64_t failed)
+{
+    const QString files = failed == 1 ? QStringLiteral("1 Datei konnte nicht geladen werden oder war fehlerhaft.")
+                                      : QStringLiteral("%1 Dateien konnten nicht geladen werden oder waren fehlerhaft.")
+                                            .arg(failed);
+    return QString::fromUtf8("Das Update wurde nicht vollständig durchgeführt: ") + files
+           + QString::fromUtf8("\nDie bisherigen Dateien bleiben erhalten; das Update wird beim nächsten Start "
+                               "erneut angeboten.");
+}
+
 QString speedText(int64_t bytes)
 {
     return QStringLiteral("(") + QString::number(roundHalfEven(double(bytes) / 1000.0)) + QStringLiteral(" kbit/s)");

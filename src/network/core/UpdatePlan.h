@@ -95,4 +95,8 @@ int transferPercent(int64_t received, int64_t size);
 // The speed display for the bytes of one second: "(" + bytes / 1000 rounded + " kbit/s)".
 QString speedText(int64_t bytes);
 
+// The box at the end of an update run in which files failed (not fetched, rejected by their
+// checksum or signature, or not put in place); the offered version is then not recorded.
+QString failedFilesText(int64_t failed);
+
 } // namespace bvt

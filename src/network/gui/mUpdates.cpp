@@ -4,6 +4,7 @@
 #include "network/core/HttpClient.h"
 #include "network/core/ServicePaths.h"
 #include "network/core/Transfer.h"
+#include "platform/core/SaveFile.h"
 #include "platform/core/TextCodec.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Controls.h"
@@ -17,6 +18,7 @@
 #include "startup/core/IniFile.h"
 #include "startup/core/StartupChecks.h"
 #include "startup/gui/ProgramWindows.h"
+#include "startup/gui/Restart.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -163,7 +165,7 @@ void TUpdates::FormCreate()
 
     CbUpdateInfo->setChecked(openSettings()->ReadString("Web", "Show", "true") == "true");
 
-    if (!DownloadFile(programPath(kVersionAnswer), versionPath(), ToolService, *HTTP))
+    if (!DownloadFile(programPath(kVersionAnswer), versionPath(), ToolService, *HTTP, {{}, MaxListAnswerBytes}))
         Dialogs::error(kNoConnection);
 
     VersionState offered;
@@ -193,8 +195,14 @@ void TUpdates::BtUpdateClick()
     if (m_running || !BtUpdate->isEnabled())
         return;
     m_running = true;
-    const auto finished = qScopeGuard([this] { m_running = false; });
+    setUpdateRunning(true);
+    const auto finished = qScopeGuard([this] {
+        m_running = false;
+        setUpdateRunning(false);
+    });
     lockForRun();
+    m_failed = 0;
+    m_written.clear();
 
     UpdatePlan plan;
     {
@@ -227,13 +235,20 @@ void TUpdates::BtUpdateClick()
     // The running program is not touched: update.exe puts BVT2.exe in its place.
     setFileText(kProgramFile);
     if (GetFileMD5(programPath(kProgramFile)) != fullHash)
-        DownloadFile(programPath(newProgramFileName()), programFilePath(), ToolService, *HTTP);
+        fetch(programPath(newProgramFileName()), fullHash, programFilePath(), ToolService);
     endSteps(1);
 
-    recordInstalledState();
+    // Files that failed are tried again: the offered version becomes the installed one only when
+    // every file is in place and on disk.
+    if (m_failed == 0 && !writesMadeDurable())
+        ++m_failed;
+    if (m_failed == 0)
+        recordInstalledState();
+    else
+        Dialogs::error(failedFilesText(m_failed));
     QThread::msleep(kRestartPauseMs);
     Dialogs::information(kRestartNotice);
-    Desktop::startProgram(programPath(updaterFileName()));
+    startUpdater();
     Desktop::endProgram();
 }
 
@@ -272,11 +287,37 @@ void TUpdates::walkList(const ListWalk &list, const QString &folder, QString (*s
     endSteps(list.steps - next);
 }
 
-// A failed download leaves the old file; the next run tries again.
 void TUpdates::fetchIfChanged(const QString &target, const QByteArray &checksum, const QString &servicePath, int base)
 {
     if (GetFileMD5(target) != checksum)
-        DownloadFile(target, servicePath, base, *HTTP);
+        fetch(target, checksum, servicePath, base);
+}
+
+// A file that is not fetched, is rejected (checksum, signature) or cannot be put in place keeps
+// the old one and counts as failed.
+void TUpdates::fetch(const QString &target, const QByteArray &checksum, const QString &servicePath, int base)
+{
+    const bool fetched = DownloadFile(target, servicePath, base, *HTTP, {checksum, HttpClient::AnySize});
+    const bool inPlace = fetched && (checksum.isEmpty() ? fileExists(target) : GetFileMD5(target) == checksum);
+    if (!inPlace) {
+        ++m_failed;
+        return;
+    }
+    m_written.insert(QFileInfo(target).absolutePath());
+}
+
+bool TUpdates::writesMadeDurable()
+{
+    QStringList folders = m_written.values();
+    folders << programFolder();
+    QString error;
+    return makeWritesDurable(folders, &error);
+}
+
+void TUpdates::setUpdateRunning(bool running)
+{
+    if (Main)
+        Main->SetUpdateRunning(running);
 }
 
 void TUpdates::endSteps(int64_t steps)

@@ -6,6 +6,7 @@
 #include "platform/gui/SkinnedWindow.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 class QCheckBox;
@@ -82,10 +83,16 @@ private:
     void walkList(const ListWalk &list, const QString &folder, QString (*servicePath)(const QByteArray &), int base,
                   bool createFolders);
     void fetchIfChanged(const QString &target, const QByteArray &checksum, const QString &servicePath, int base);
+    void fetch(const QString &target, const QByteArray &checksum, const QString &servicePath, int base);
+    bool writesMadeDurable();
+    void setUpdateRunning(bool running);
     void endSteps(int64_t steps);
     void recordInstalledState();
 
     UpdateProgress m_progress;
+    // Files of this run that failed, and the folders it wrote to.
+    int64_t m_failed = 0;
+    QSet<QString> m_written;
     qint64 m_transferReceived = 0;
     bool m_running = false;
 };

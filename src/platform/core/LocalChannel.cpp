@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 
 #include <unistd.h>
 
@@ -33,6 +32,14 @@ bool isPrivateFolder(const QString &folder)
     return info.isDir() && !info.isSymLink() && info.ownerId() == geteuid() && !(info.permissions() & others);
 }
 
+// A local socket's path must fit the system's address (108 bytes with its terminator).
+bool leavesRoomForSockets(const QString &folder)
+{
+    constexpr qsizetype kAddressBytes = 107;
+    constexpr qsizetype kLongestName = 40;
+    return QFile::encodeName(folder).size() + 1 + kLongestName <= kAddressBytes;
+}
+
 int remainingMs(const QDeadlineTimer &deadline)
 {
     return deadline.isForever() ? -1 : int(deadline.remainingTime());
@@ -40,16 +47,24 @@ int remainingMs(const QDeadlineTimer &deadline)
 
 } // namespace
 
-QString userRuntimeFolder()
+QString userRuntimeFolder(const QString &fallbackParent)
 {
-    // Qt checks the session folder itself; without one it would warn on every start, so the
-    // fallback (the same folder Qt would choose) is made here.
-    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    const QString folder = QDir::tempPath() + QStringLiteral("/runtime-") + userNameForFolder();
-    if (!QFileInfo::exists(folder))
-        QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return isPrivateFolder(folder) ? folder : QString();
+    const QString session = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!session.isEmpty() && isPrivateFolder(session) && leavesRoomForSockets(session))
+        return QDir::cleanPath(session);
+    const QString name = QStringLiteral("runtime-") + userNameForFolder();
+    for (const QString &parent : {QDir::tempPath(), fallbackParent}) {
+        if (parent.isEmpty())
+            continue;
+        const QString folder = QDir::cleanPath(parent + QLatin1Char('/') + name);
+        if (!QFileInfo::exists(folder)) {
+            QDir().mkpath(parent);
+            QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        if (isPrivateFolder(folder) && leavesRoomForSockets(folder))
+            return folder;
+    }
+    return {};
 }
 
 bool sendLocalMessage(const QString &serverPath, const QByteArray &bytes, QDeadlineTimer deadline)

@@ -9,9 +9,11 @@ class QLocalServer;
 
 namespace bvt {
 
-// A folder only this user can enter, for lock files and local sockets: the session's runtime folder,
-// else "runtime-<user>" in the temporary folder (created when missing). Empty when neither is usable.
-QString userRuntimeFolder();
+// A folder only this user can enter (owned by the user, closed to everyone else, no link), for lock
+// files and local sockets with names of up to 40 bytes: the session's runtime folder, else
+// "runtime-<user>" in the temporary folder, else "runtime-<user>" in fallbackParent (both created
+// when missing). Empty when none of them is usable.
+QString userRuntimeFolder(const QString &fallbackParent = {});
 
 // Connects to the local server at serverPath, writes the bytes and ends the connection once the system
 // holds them, so they reach the server even after this process has ended. False when no server takes

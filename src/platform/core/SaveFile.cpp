@@ -1,7 +1,17 @@
 #include "platform/core/SaveFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace bvt {
 
@@ -39,6 +49,92 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
         return false;
     }
     return true;
+}
+
+namespace {
+
+QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+bool renameOver(const QString &source, const QString &target, int *err)
+{
+    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
+    *err = errno;
+    return false;
+}
+
+// A whole copy in the target's folder, renamed over the target once it is complete.
+bool copyBesideAndRename(const QString &source, const QString &target, QString *error)
+{
+    QFile in(source);
+    QTemporaryFile copy(QFileInfo(target).absolutePath() + QStringLiteral("/.bvt-XXXXXX"));
+    if (!in.open(QIODevice::ReadOnly) || !copy.open()) {
+        *error = in.isOpen() ? copy.errorString() : in.errorString();
+        return false;
+    }
+    while (!in.atEnd()) {
+        const QByteArray block = in.read(1 << 20);
+        if (block.isEmpty() && in.error() != QFileDevice::NoError) {
+            *error = in.errorString();
+            return false;
+        }
+        if (copy.write(block) != block.size()) {
+            *error = copy.errorString();
+            return false;
+        }
+    }
+    if (!copy.flush()) {
+        *error = copy.errorString();
+        return false;
+    }
+    copy.setPermissions(in.permissions());
+    int err = 0;
+    if (!renameOver(copy.fileName(), target, &err)) {
+        *error = systemError(err);
+        return false;
+    }
+    copy.setAutoRemove(false);
+    return true;
+}
+
+} // namespace
+
+bool moveFileInPlace(const QString &source, const QString &target, QString *error)
+{
+    int err = 0;
+    if (renameOver(source, target, &err))
+        return true;
+    bool moved = false;
+    if (err == EXDEV)
+        moved = copyBesideAndRename(source, target, error);
+    else
+        *error = systemError(err);
+    QFile::remove(source);
+    return moved;
+}
+
+bool makeWritesDurable(const QStringList &paths, QString *error)
+{
+    QSet<dev_t> synced;
+    bool ok = true;
+    for (const QString &path : paths) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            *error = path + QStringLiteral(": ") + systemError(errno);
+            ok = false;
+            continue;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && !synced.contains(st.st_dev)) {
+            synced.insert(st.st_dev);
+            if (::syncfs(fd) != 0) {
+                *error = path + QStringLiteral(": ") + systemError(errno);
+                ok = false;
+            }
+        }
+        ::close(fd);
+    }
+    return ok;
 }
 
 } // namespace bvt

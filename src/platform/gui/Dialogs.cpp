@@ -41,6 +41,7 @@ QString captionOf(Dialogs::Kind kind)
         return QStringLiteral("Frage");
     case Dialogs::Kind::Error:
     case Dialogs::Kind::ErrorOkCancel:
+    case Dialogs::Kind::ErrorRetryEnd:
         break;
     }
     return QStringLiteral("Fehler");
@@ -57,26 +58,30 @@ QMessageBox::Icon iconOf(Dialogs::Kind kind)
         return QMessageBox::Question;
     case Dialogs::Kind::Error:
     case Dialogs::Kind::ErrorOkCancel:
+    case Dialogs::Kind::ErrorRetryEnd:
         break;
     }
     return QMessageBox::Critical;
 }
 
-// Shows the box (or records it) and returns true for OK.
+// Shows the box (or records it) and returns true for OK (Wiederholen).
 bool showBox(Dialogs::Kind kind, const QString &text)
 {
+    const bool twoButtons = kind == Dialogs::Kind::ErrorOkCancel || kind == Dialogs::Kind::ErrorRetryEnd;
     if (seams::recording()) {
         shownBoxes().append({kind, text, {}});
-        if (kind != Dialogs::Kind::ErrorOkCancel || queuedAnswers().empty())
-            return true;
+        if (!twoButtons || queuedAnswers().empty())
+            return kind != Dialogs::Kind::ErrorRetryEnd;
         const bool ok = queuedAnswers().front();
         queuedAnswers().pop_front();
         return ok;
     }
     QMessageBox box(iconOf(kind), captionOf(kind), text, QMessageBox::NoButton, QApplication::activeWindow());
-    QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    if (kind == Dialogs::Kind::ErrorOkCancel)
-        box.setEscapeButton(box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole));
+    const bool retry = kind == Dialogs::Kind::ErrorRetryEnd;
+    QPushButton *ok = box.addButton(retry ? QStringLiteral("Wiederholen") : QStringLiteral("OK"), QMessageBox::AcceptRole);
+    if (twoButtons)
+        box.setEscapeButton(box.addButton(retry ? QStringLiteral("Beenden") : QStringLiteral("Abbrechen"),
+                                          QMessageBox::RejectRole));
     else
         box.setEscapeButton(ok);
     box.setDefaultButton(ok);
@@ -93,6 +98,8 @@ void Dialogs::information(const QString &text) { showBox(Kind::Information, text
 void Dialogs::error(const QString &text) { showBox(Kind::Error, text); }
 
 bool Dialogs::errorOkCancel(const QString &text) { return showBox(Kind::ErrorOkCancel, text); }
+
+bool Dialogs::errorRetryEnd(const QString &text) { return showBox(Kind::ErrorRetryEnd, text); }
 
 Dialogs::Answer Dialogs::question(const QString &text, const QString &caption)
 {

@@ -8,7 +8,7 @@ namespace bvt {
 
 class Dialogs {
 public:
-    enum class Kind { Message, Information, Error, ErrorOkCancel, Question };
+    enum class Kind { Message, Information, Error, ErrorOkCancel, ErrorRetryEnd, Question };
     enum class Answer { Yes, No, Cancel };
     struct Box {
         Kind kind;
@@ -25,12 +25,15 @@ public:
     static void error(const QString &text);
     // An error box with OK and Cancel; true when the user chose OK.
     static bool errorOkCancel(const QString &text);
+    // An error box with "Wiederholen" and "Beenden"; true when the user chose to try again.
+    static bool errorRetryEnd(const QString &text);
     // A question box with the question icon and the buttons Yes, No and Cancel (Escape: Cancel).
     static Answer question(const QString &text, const QString &caption);
 
     // Recording mode: the boxes shown, oldest first.
     static const QList<Box> &shown();
-    // Recording mode: the next OK/Cancel box answers this (OK when nothing is queued).
+    // Recording mode: the next OK/Cancel box answers this (OK when nothing is queued); a
+    // Wiederholen/Beenden box takes true as Wiederholen (Beenden when nothing is queued).
     static void queueAnswer(bool ok);
     // Recording mode: the next question box answers this (Cancel when nothing is queued).
     static void queueQuestionAnswer(Answer answer);

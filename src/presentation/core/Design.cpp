@@ -42,20 +42,49 @@ std::unique_ptr<TMemIniFile> openStyle()
 
 } // namespace
 
-QString GetDesignPath()
+QByteArray skinName()
 {
     auto &held = heldSkinName();
     if (!held) {
         auto settings = openSettings();
         held = lowerAnsi(settings->ReadString("Settings", "Skin", "standard"));
     }
-    const QString custom = programPath(QStringLiteral("gfx/custom/")) + fromAnsi(*held) + QLatin1Char('/');
-    if (*held != "standard" && QFileInfo(custom).isDir())
-        return custom;
-    return programPath(QStringLiteral("gfx/design/"));
+    return *held;
 }
 
+QString standardDesignPath() { return programPath(QStringLiteral("gfx/design/")); }
+
+QString GetDesignPath()
+{
+    const QByteArray name = skinName();
+    // An empty name would make gfx/custom/ itself the design folder.
+    if (name.isEmpty() || name == "standard")
+        return standardDesignPath();
+    const QString custom = programPath(QStringLiteral("gfx/custom/")) + fromAnsi(name) + QLatin1Char('/');
+    return QFileInfo(custom).isDir() ? custom : standardDesignPath();
+}
+
+void useStandardDesignForThisRun() { heldSkinName() = QByteArray("standard"); }
+
 void resetDesignPath() { heldSkinName().reset(); }
+
+QList<QByteArray> missingMapPictures(const TMemIniFile &map, const QString &designFolder)
+{
+    QList<QByteArray> missing;
+    const IniModel &model = map.model();
+    for (int s = 0; s < model.sectionCount(); ++s) {
+        const QByteArray section = model.sectionName(s);
+        // The marker section names no pictures.
+        if (equalsIgnoreCase(section, "Backgrounds"))
+            continue;
+        for (const QByteArray &key : model.keys(section)) {
+            const QByteArray picture = map.ReadString(section, key, "");
+            if (!picture.isEmpty() && !missing.contains(picture) && !QFileInfo(designFolder + fromAnsi(picture)).isFile())
+                missing.append(picture);
+        }
+    }
+    return missing;
+}
 
 QByteArray GetStyleFontName() { return openStyle()->ReadString("Font", "Name", "Hemi Head 426"); }
 QByteArray GetStyleFontFile() { return openStyle()->ReadString("Font", "File", "HEMIHEAD.TTF"); }

@@ -3,15 +3,29 @@
 // and the rule for names taken from the design lists.
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <cstdint>
 
 namespace bvt {
 
-// The design folder, a full path ending in "/". The skin name is read from bvt.ini once per run.
+class TMemIniFile;
+
+// The design folder, a full path ending in "/". The skin name is read from bvt.ini once per run; an
+// empty name, "standard" and a name without a folder in gfx/custom/ mean the standard design.
 QString GetDesignPath();
+// The standard design's folder, programPath("gfx/design/").
+QString standardDesignPath();
+// The skin name held for the run (lower case), read from bvt.ini when none is held yet.
+QByteArray skinName();
+// Uses the standard design for the rest of the run; bvt.ini keeps the chosen name.
+void useStandardDesignForThisRun();
 // Forgets the skin name held for the run (tests).
 void resetDesignPath();
+
+// The pictures the picture map names (every value of every window's section) that are missing in
+// the design folder, each once, in map order.
+QList<QByteArray> missingMapPictures(const TMemIniFile &map, const QString &designFolder);
 
 QByteArray GetStyleFontName();
 QByteArray GetStyleFontFile();

@@ -1,5 +1,6 @@
 #include "startup/core/SingleInstance.h"
 
+#include "startup/core/Folders.h"
 #include "startup/core/HandOff.h"
 
 #include <QFileInfo>
@@ -27,6 +28,8 @@ std::unique_ptr<QLockFile> makeLock(const QString &folder)
 }
 
 } // namespace
+
+QString instanceFolder() { return userRuntimeFolder(GetAppDataPath() + QStringLiteral("felsgrund/BVT")); }
 
 QString instanceLockPath(const QString &folder)
 {
@@ -56,16 +59,13 @@ bool SingleInstance::tryBecomeFirst()
 {
     if (m_first)
         return true;
-    if (!m_folder.isEmpty()) {
-        auto lock = makeLock(m_folder);
-        if (!lock->tryLock(0)) {
-            if (lock->error() == QLockFile::LockFailedError)
-                return false;
-        } else {
-            m_lock = std::move(lock);
-            startListening();
-        }
-    }
+    if (m_folder.isEmpty())
+        return false;
+    auto lock = makeLock(m_folder);
+    if (!lock->tryLock(0))
+        return false;
+    m_lock = std::move(lock);
+    startListening();
     m_first = true;
     return true;
 }
@@ -149,6 +149,8 @@ QString handOffArgument(const QString &argument)
 
 bool handOffIfRunning(SingleInstance &instance, const QStringList &arguments)
 {
+    if (instance.folder().isEmpty())
+        return true;
     const QByteArray text = handOffText(handOffArgument(arguments.value(1)));
     const QDeadlineTimer patience(HandOffPatienceMs);
     // The lock may be freed meanwhile (the running instance ends): then this start becomes the first.

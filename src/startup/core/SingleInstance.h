@@ -21,6 +21,11 @@ class QLockFile;
 
 namespace bvt {
 
+// Where the lock and the channel live: the user's private runtime folder, else a private folder in
+// the temporary folder or in the per-user folder (GetAppDataPath() + "felsgrund/BVT"). Empty when
+// there is none; the program then does not start (it would run unguarded).
+QString instanceFolder();
+
 QString instanceLockPath(const QString &folder);
 QString instanceChannelPath(const QString &folder);
 
@@ -28,12 +33,12 @@ class SingleInstance : public QObject {
     Q_OBJECT
 public:
     // folder: where lock and socket live; tests give a folder of their own.
-    explicit SingleInstance(const QString &folder = userRuntimeFolder(), QObject *parent = nullptr);
+    explicit SingleInstance(const QString &folder = instanceFolder(), QObject *parent = nullptr);
     ~SingleInstance() override;
 
     // Takes the lock and starts listening for hand-offs. A lock whose process has ended is taken over.
-    // False while another live process holds it. Without a usable folder the program runs unguarded
-    // (true, nothing received) rather than not at all.
+    // False while another live process holds it, and without a folder (nothing could keep a second
+    // instance out).
     bool tryBecomeFirst();
     bool isFirst() const { return m_first; }
     QString folder() const { return m_folder; }
@@ -68,16 +73,17 @@ private:
 // Sends one hand-off text to the instance listening in folder. False when none took it before the deadline.
 bool WriteSharedText(const QString &folder, const QByteArray &text, QDeadlineTimer deadline);
 
+// The text a second start sends for its first argument.
+QString handOffArgument(const QString &argument);
+
 // The program entry's test, after the application object exists and before anything else: either
 // makes this process the first instance (instance then holds the lock and listens; returns false), or
 // hands the first argument (empty when there is none) to the running instance and returns true, and
 // the caller ends at once. An instance that holds the lock but does not answer is given two seconds.
-// The text a second start sends for its first argument.
-QString handOffArgument(const QString &argument);
-
+// Without a folder nothing is handed over and the result is true: the caller ends.
 bool handOffIfRunning(SingleInstance &instance, const QStringList &arguments);
 
 // Whether a live process holds the single-instance lock in folder.
-bool instanceRunning(const QString &folder = userRuntimeFolder());
+bool instanceRunning(const QString &folder = instanceFolder());
 
 } // namespace bvt

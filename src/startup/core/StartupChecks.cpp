@@ -1,10 +1,12 @@
 #include "startup/core/StartupChecks.h"
 
 #include "platform/core/TextCodec.h"
+#include "presentation/core/Design.h"
 #include "presentation/core/Language.h"
 #include "startup/core/Catalogue.h"
 #include "startup/core/Folders.h"
 #include "startup/core/IniFile.h"
+#include "startup/core/StartupSequence.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,31 +19,24 @@ bool fileExists(const QString &path)
     return info.exists() && !info.isDir();
 }
 
-static bool listedDesignFilesPresent(const TMemIniFile &graphics, QByteArrayView section)
-{
-    const int32_t n = graphics.ReadInteger(section, "Info", 0);
-    // Bounded like every other list count: a hostile count stops at the first missing file anyway.
-    for (int64_t i = 0; i <= n; ++i) {
-        const QByteArray name = graphics.ReadString(section, QByteArray::number(i), "");
-        if (!fileExists(programPath(QStringLiteral("gfx/design/")) + fromAnsi(name)))
-            return false;
-    }
-    return true;
-}
-
 bool designAndLanguageCheck()
 {
     const QString graphicsPath = programPath(QStringLiteral("res/graphics.txt"));
     if (!fileExists(graphicsPath))
         return false;
     {
+        // The entries the recovery would fetch: one that names no file inside gfx/design/ (empty,
+        // absolute, with a drive or a ".." segment) is skipped here as it is there.
         auto graphics = OpenDataIni(graphicsPath);
-        if (!listedDesignFilesPresent(*graphics, "Design") || !listedDesignFilesPresent(*graphics, "Font"))
+        if (!missingDesignFiles(*graphics, "Design").isEmpty() || !missingDesignFiles(*graphics, "Font").isEmpty())
             return false;
     }
     if (!fileExists(programPath(QStringLiteral("res/languages.txt"))))
         return false;
-    return LoadLanguageAndSkin();
+    if (!LoadLanguageAndSkin())
+        return false;
+    // A picture of the map that the standard design lacks would end every start.
+    return missingMapPictures(*backgroundFile(), standardDesignPath()).isEmpty();
 }
 
 int countMissingSkillPictures()

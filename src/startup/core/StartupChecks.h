@@ -5,7 +5,8 @@
 namespace bvt {
 
 // The design and language check: every Design and Font file of res/graphics.txt present in
-// gfx/design/, res/languages.txt present, and LoadLanguageAndSkin reporting the pair valid.
+// gfx/design/ (entries that name no file there are skipped), res/languages.txt present,
+// LoadLanguageAndSkin reporting the pair valid, and every picture of the map in gfx/design/.
 bool designAndLanguageCheck();
 // The number of catalogue rows whose picture (column 7) is missing in gfx/skills/.
 int countMissingSkillPictures();

@@ -79,6 +79,15 @@ QList<ServiceFile> missingDesignFiles(const TMemIniFile &graphics, QByteArrayVie
     return files;
 }
 
+QList<ServiceFile> missingMapPictureFiles(const TMemIniFile &map)
+{
+    QList<ServiceFile> files;
+    for (const QByteArray &name : missingMapPictures(map, standardDesignPath()))
+        if (isSafeRelativePath(name))
+            files.append({designFilePath(name), QStringLiteral("gfx/design/") + fromAnsi(name)});
+    return files;
+}
+
 StartWindows chooseStartWindows(const QStringList &arguments, bool listsLoaded, bool needsUpdate)
 {
     StartWindows windows;
@@ -111,6 +120,52 @@ QString noConnectionText()
     return QString::fromUtf8("Es konnte keine Internetverbindung gefunden werden.\n"
                              "Das Programm wird im Offline-Modus betrieben.\n"
                              "Der Offline-Modus kann auch über den Startparameter -offline gestartet werden.");
+}
+
+namespace {
+
+// At most this many names in a box; the rest are counted.
+constexpr qsizetype kNamesShown = 8;
+
+QString nameList(const QStringList &names)
+{
+    QStringList shown = names.mid(0, kNamesShown);
+    if (names.size() > kNamesShown)
+        shown << QStringLiteral("... und %1 weitere").arg(names.size() - kNamesShown);
+    return QStringLiteral("  ") + shown.join(QStringLiteral("\n  "));
+}
+
+} // namespace
+
+QString recoveryFailedText(const QStringList &files)
+{
+    return QString::fromUtf8("Folgende Dateien konnten nicht vom felsgrund Server geladen werden:\n") + nameList(files)
+           + QString::fromUtf8("\nOhne sie ist das Programm nicht lauffähig.\n"
+                               "Mit \"Wiederholen\" lädt es sie erneut, mit \"Beenden\" wird es beendet.\n")
+           + reinstallHint();
+}
+
+QString updaterNotStartedText()
+{
+    return QString::fromUtf8("Das Programm update.exe konnte nicht gestartet werden.\n"
+                             "Bitte starten Sie das Programm selbst neu.");
+}
+
+QString noInstanceFolderText()
+{
+    return QString::fromUtf8("Es gibt keinen privaten Ordner, in dem das Programm erkennen kann, ob es schon läuft "
+                             "(weder den Laufzeitordner der Sitzung noch einen im temporären Ordner oder unter ")
+           + GetAppDataPath() + QString::fromUtf8("felsgrund/BVT).\nDas Programm wird beendet.");
+}
+
+QString incompleteDesignText(const QByteArray &design, const QList<QByteArray> &missing)
+{
+    QStringList names;
+    for (const QByteArray &picture : missing)
+        names << fromAnsi(picture);
+    return QStringLiteral("Dem Design \"") + fromAnsi(design) + QString::fromUtf8("\" fehlen Bilder:\n")
+           + nameList(names)
+           + QString::fromUtf8("\nDas Programm verwendet für diesen Lauf das Standard-Design.");
 }
 
 QString noAnswerText()

@@ -4,6 +4,7 @@
 // open at the end, and the fixed messages that must work without a language file.
 #include "network/core/ServicePaths.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
@@ -47,6 +48,10 @@ bool offeredVersionNeedsUpdate(const TMemIniFile &offered, const RunState &insta
 // whose file is missing in gfx/design/, in list order. Names that would leave the folder are left out.
 QList<ServiceFile> missingDesignFiles(const TMemIniFile &graphics, QByteArrayView section);
 
+// The recovery's downloads for the pictures the picture map names that the standard design lacks;
+// names that would leave the folder are left out.
+QList<ServiceFile> missingMapPictureFiles(const TMemIniFile &map);
+
 // The windows that open with the main window at the end of start-up.
 struct StartWindows {
     bool alert = false;      // flash the program's task-bar entry once
@@ -63,5 +68,13 @@ QString recoveryOfferText();
 QString cannotRunText();
 QString noConnectionText();
 QString noAnswerText();
+// The recovery could not fetch these files (paths in the program folder); the user may try again.
+QString recoveryFailedText(const QStringList &files);
+// update.exe could not be started.
+QString updaterNotStartedText();
+// No private folder for the single-instance lock exists or can be made.
+QString noInstanceFolderText();
+// A custom design lacks pictures of the picture map; the standard design is used for this run.
+QString incompleteDesignText(const QByteArray &design, const QList<QByteArray> &missing);
 
 } // namespace bvt

@@ -21,6 +21,7 @@
 #include "startup/core/RunState.h"
 #include "startup/core/StartupChecks.h"
 #include "startup/core/StartupSequence.h"
+#include "startup/gui/Restart.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,12 +43,6 @@ namespace {
 
 const QString kCaption = QStringLiteral("Brevant loading...");
 constexpr int kListReadTimeout = 10000;
-
-// A downloaded program file keeps the permissions of the download buffer; it must be runnable.
-void makeRunnable(const QString &path)
-{
-    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
-}
 
 // Shows again every window of the program that is minimized.
 void restoreMinimizedWindows()
@@ -126,6 +121,7 @@ void TStart::FormCreate()
         return;
     }
 
+    useCompleteDesign();
     dressWindow();
     showStatus("DeletingTempFiles");
     deleteTempFiles();
@@ -152,6 +148,20 @@ void TStart::placeCentred()
     WindowMagnet::placeWindow(this, QPoint(area.width() / 2 - width() / 2, area.height() / 2 - height() / 2));
 }
 
+// A custom design that lacks pictures of the map would end every start: the standard design,
+// which the check has found complete, stands in for this run.
+void TStart::useCompleteDesign()
+{
+    if (GetDesignPath() == standardDesignPath())
+        return;
+    const QList<QByteArray> missing = missingMapPictures(*backgroundFile(), GetDesignPath());
+    if (missing.isEmpty())
+        return;
+    const QByteArray design = skinName();
+    useStandardDesignForThisRun();
+    Dialogs::error(incompleteDesignText(design, missing));
+}
+
 void TStart::dressWindow()
 {
     dressControls(this, {ImBackground, ImClose, ImMinimize});
@@ -173,7 +183,7 @@ void TStart::checkVersionAndLists()
 {
     showStatus("CheckUpdates");
     const ServiceFile version{versionCheckPath(runState().FullVersion, GetMachineId()), versionAnswerTarget()};
-    if (!download(version)) {
+    if (!download(version, {{}, MaxListAnswerBytes})) {
         Dialogs::information(noAnswerText());
         runState().Offline = true;
         return;
@@ -182,7 +192,7 @@ void TStart::checkVersionAndLists()
     HTTP->setReadTimeout(kListReadTimeout);
     const PreviousCatalogue previous = PreviousCatalogue::remember();
     for (const ServiceFile &list : listFiles())
-        download(list); // a failed list keeps the previous file
+        download(list, {{}, MaxListAnswerBytes}); // a failed list keeps the previous file
     previous.keepIfReplaced();
     HTTP->setReadTimeout(HttpClient::DefaultReadTimeout);
 }
@@ -237,6 +247,22 @@ void TStart::Recovery()
         return;
 
     HTTP->setReadTimeout(kListReadTimeout);
+    // Without its files the program cannot run: the user hears which are missing and may try again.
+    for (QStringList failed = fetchRecoveryFiles(); !failed.isEmpty(); failed = fetchRecoveryFiles()) {
+        if (!Dialogs::errorRetryEnd(recoveryFailedText(failed)))
+            return;
+    }
+    // update.exe waits until this program has ended and then starts it again.
+    startUpdater();
+}
+
+QStringList TStart::fetchRecoveryFiles()
+{
+    QStringList failed;
+    const auto fetch = [&](const ServiceFile &file, const DownloadCheck &check = {}) {
+        if (!download(file, check))
+            failed << file.target;
+    };
     JvProgressDialog->setPosition(0);
     JvProgressDialog->show();
     // Design list, picture map and language file.
@@ -244,30 +270,25 @@ void TStart::Recovery()
     const int progressAfterList[] = {10, 20, 40};
     Q_ASSERT(lists.size() == qsizetype(std::size(progressAfterList)));
     for (qsizetype i = 0; i < lists.size(); ++i) {
-        download(lists[i]);
+        fetch(lists[i], {{}, MaxListAnswerBytes});
         showRecoveryProgress(progressAfterList[i]);
     }
-    if (download({recoveryUpdatePath(), updaterFileName()}))
-        makeRunnable(programPath(updaterFileName()));
+    const ServiceFile updater{recoveryUpdatePath(), updaterFileName()};
+    fetch(updater);
     showRecoveryProgress(60);
 
     const auto graphics = OpenDataIni(programPath(QStringLiteral("res/graphics.txt")));
-    fetchMissingDesignFiles(missingDesignFiles(*graphics, "Design"));
+    for (const ServiceFile &file : missingDesignFiles(*graphics, "Design"))
+        fetch(file);
+    // Pictures the new picture map names beyond the design list.
+    for (const ServiceFile &file : missingMapPictureFiles(*OpenDataIni(programPath(QStringLiteral("res/backgrounds.txt")))))
+        fetch(file);
     showRecoveryProgress(80);
-    fetchMissingDesignFiles(missingDesignFiles(*graphics, "Font"));
+    for (const ServiceFile &file : missingDesignFiles(*graphics, "Font"))
+        fetch(file);
     showRecoveryProgress(100);
     JvProgressDialog->hide();
-
-    // update.exe waits until this program has ended and then starts it again.
-    Desktop::startProgram(programPath(updaterFileName()));
-}
-
-void TStart::fetchMissingDesignFiles(const QList<ServiceFile> &files)
-{
-    for (const ServiceFile &file : files) {
-        QDir().mkpath(QFileInfo(programPath(file.target)).absolutePath());
-        download(file);
-    }
+    return failed;
 }
 
 void TStart::showRecoveryProgress(int percent)
@@ -276,9 +297,15 @@ void TStart::showRecoveryProgress(int percent)
     handleEvents();
 }
 
-bool TStart::download(const ServiceFile &file)
+bool TStart::download(const ServiceFile &file, const DownloadCheck &check)
 {
-    return DownloadFile(programPath(file.target), file.path, ToolService, *HTTP);
+    const QString target = programPath(file.target);
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    const bool fetched = DownloadFile(target, file.path, ToolService, *HTTP, check);
+    // A transfer the user ended by closing the window is no failure to report.
+    if (m_closeRequested)
+        throw Abandoned{};
+    return fetched;
 }
 
 void TStart::showStatus(const char *key)
@@ -308,6 +335,9 @@ void TStart::ImCloseClick()
 {
     m_closeRequested = !m_started;
     hide();
+    // A start-up that waits on the network ends now, not when the service answers.
+    if (m_closeRequested)
+        HTTP->abort();
 }
 
 void TStart::ImMinimizeClick() { Desktop::minimizeProgram(); }

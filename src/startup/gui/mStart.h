@@ -5,6 +5,7 @@
 // the catalogue, the picture check, the design's font, and finally the main window with the
 // updater or a character editor. Afterwards it stays hidden for the rest of the run and receives
 // the hand-off of a second start.
+#include "network/core/Transfer.h"
 #include "platform/gui/SkinnedWindow.h"
 #include "startup/gui/ProgramWindows.h"
 
@@ -70,11 +71,13 @@ private:
     void checkSkillPictures();
     void installDesignFont();
     void openWindows();
+    void useCompleteDesign();
     void Recovery();
-    void fetchMissingDesignFiles(const QList<ServiceFile> &files);
+    // The recovery's downloads; the targets that could not be fetched.
+    QStringList fetchRecoveryFiles();
     void showRecoveryProgress(int percent);
 
-    bool download(const ServiceFile &file);
+    bool download(const ServiceFile &file, const DownloadCheck &check = {});
     void showStatus(const char *key);
     // Handles pending window messages; throws Abandoned when the window was closed meanwhile.
     void handleEvents();

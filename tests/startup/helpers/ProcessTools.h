@@ -48,8 +48,13 @@ inline QProcessEnvironment environmentWithRuntimeFolder(const QString &runtimeFo
 class HandOffHelper {
 public:
     HandOffHelper(const QString &runtimeFolder, const QStringList &arguments = {}, const QString &workingFolder = {})
+        : HandOffHelper(environmentWithRuntimeFolder(runtimeFolder), arguments, workingFolder)
     {
-        m_process.setProcessEnvironment(environmentWithRuntimeFolder(runtimeFolder));
+    }
+    HandOffHelper(const QProcessEnvironment &environment, const QStringList &arguments,
+                  const QString &workingFolder = {})
+    {
+        m_process.setProcessEnvironment(environment);
         if (!workingFolder.isEmpty())
             m_process.setWorkingDirectory(workingFolder);
         m_process.start(buildPath(QStringLiteral("tests/startup/helpers/handoff_helper")), arguments);

@@ -1,0 +1,17 @@
+#include "startup/gui/Restart.h"
+
+#include "network/core/ServicePaths.h"
+#include "platform/gui/Desktop.h"
+#include "platform/gui/Dialogs.h"
+#include "startup/core/Folders.h"
+#include "startup/core/StartupSequence.h"
+
+namespace bvt {
+
+void startUpdater()
+{
+    if (!Desktop::startProgram(programPath(updaterFileName())))
+        Dialogs::error(updaterNotStartedText());
+}
+
+} // namespace bvt
