@@ -78,6 +78,7 @@ inline const QByteArray kEditorLanguage =
     "CharakterName=Charaktername\nCharakterClass1=1. Klasse\nCharakterClass2=2. Klasse\n"
     "ErrorChooseName=Bitte einen Namen eingeben\nErrorChooseClass=Bitte beide Klassen w\xE4hlen\n"
     "ErrorFileInUse=Die Datei ist schon offen\nErrorLists=Listen fehlen\n"
+    "ErrorCloseChars=Bitte erst alle Charaktere schlie\xDF" "en\n"
     "PleaseWait=Bitte warten...\nFiltering=Filtere...\nLoadingCharacter=Lade Charakter...\n"
     "CreatingCharacter=Erstelle Charakter...\nSavingCharacter=Speichere Charakter...\n"
     "SkillUpkeep=Unterhalt\nSkillEnergy=Energie\nSkillActivation=Aktivierung\nSkillRecharge=Aufladen\n"

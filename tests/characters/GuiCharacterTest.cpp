@@ -16,6 +16,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <functional>
+
 using namespace bvt;
 using bvt::test::CharacterWindowTest;
 using bvt::test::choose;
@@ -740,6 +742,34 @@ TEST_F(GuiCharacter, AFileThatCannotBeReadClosesTheEditorAgain)
     EXPECT_TRUE(main->OpenFiles.isEmpty());
     EXPECT_EQ(main->EditorCount, 0);
     delete watch.data();
+}
+
+TEST_F(GuiCharacter, TheDesignSwitchWaitsUntilEditorsAndDialogsAreClosed)
+{
+    // The switch ends the program at once: it must not take unsaved work with it.
+    TCharacter *editor = newEditor();
+    editor->EdName->setText(QStringLiteral("Held der Zweite"));
+    ASSERT_TRUE(editor->Modified);
+    TNames *dialog = TNames::open();
+    main->CbSkin->setEditText(QStringLiteral("nacht"));
+    const QList<std::function<void()>> closing = {[dialog] { dialog->close(); }, [editor] {
+                                                      editor->Modified = false;
+                                                      editor->close();
+                                                  }};
+    for (const auto &close : closing) {
+        seams::clearRecords();
+        test::sendClick(main->BtSkin);
+        EXPECT_EQ(boxTexts(Dialogs::Kind::Message), QStringList{text("ErrorCloseChars")});
+        EXPECT_TRUE(Desktop::records().isEmpty());
+        EXPECT_EQ(openSettings()->ReadString("Settings", "Skin", "standard"), QByteArray("standard"));
+        close();
+    }
+    EXPECT_EQ(editor->EdName->text(), QStringLiteral("Held der Zweite"));
+    // With none left open, the switch goes ahead.
+    seams::clearRecords();
+    test::sendClick(main->BtSkin);
+    EXPECT_EQ(openSettings()->ReadString("Settings", "Skin", ""), QByteArray("nacht"));
+    EXPECT_EQ(test::desktopActions(), (QList<Desktop::Action>{Desktop::Action::StartProgram, Desktop::Action::EndProgram}));
 }
 
 TEST_F(GuiCharacter, TheProgramsWindowHooksOpenEditorsAndDialogs)

@@ -4,6 +4,11 @@
 #include "network/core/ServicePaths.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+
+#include <functional>
 #include <QTcpServer>
 
 using namespace bvt;
@@ -172,6 +177,90 @@ TEST_F(HttpClientTest, ReadTimeoutLimitsTheSilenceNotTheWholeTransfer)
     QString error;
     EXPECT_TRUE(fetch(client, toolsUrl() + QStringLiteral("steady.php"), &body, &error)) << error.toStdString();
     EXPECT_EQ(body, patternBytes(1000));
+}
+
+TEST_F(HttpClientTest, AServerThatTricklesIsCutOffAfterTwelveReadTimeOuts)
+{
+    // A byte every 100 ms never lets a 250 ms read time-out run out; the 200 bytes would take 20 s.
+    serve(QStringLiteral("bvt/trickle.php"), patternBytes(200));
+    server->setFault("/bvt/trickle.php", ServerFault::inPieces(1, 100));
+    HttpClient client;
+    client.setReadTimeout(250);
+    QByteArray body;
+    QString error;
+    const QDeadlineTimer patience(15000);
+    EXPECT_FALSE(fetch(client, toolsUrl() + QStringLiteral("trickle.php"), &body, &error));
+    EXPECT_FALSE(patience.hasExpired()) << "the transfer was not cut off";
+    EXPECT_TRUE(error.contains(QStringLiteral("3000 ms"))) << error.toStdString();
+    EXPECT_GT(body.size(), 0);
+    EXPECT_LT(body.size(), 200);
+}
+
+TEST_F(HttpClientTest, BodiesAboveTheLimitAreRefused)
+{
+    serve(QStringLiteral("bvt/list.php"), patternBytes(2000));
+    const struct {
+        const char *what;
+        ServerFault fault;
+        qint64 limit;
+        bool accepted;
+        qsizetype mostWritten;
+    } cases[] = {
+        {"announced above the limit: nothing read", ServerFault(), 1024, false, 0},
+        {"no size announced: cut at the limit", ServerFault::withoutLength(), 1024, false, 1024},
+        {"no size, in small pieces", ServerFault::withoutLength() + ServerFault::inPieces(100, 1), 1024, false, 1024},
+        {"exactly the limit", ServerFault(), 2000, true, 2000},
+        {"no limit", ServerFault(), HttpClient::AnySize, true, 2000},
+    };
+    HttpClient client;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        server->setFault("/bvt/list.php", c.fault);
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        EXPECT_EQ(client.get(toolsUrl() + QStringLiteral("list.php"), &sink, nullptr, c.limit), c.accepted);
+        EXPECT_LE(sink.data().size(), c.mostWritten);
+        if (c.accepted) {
+            EXPECT_EQ(sink.data(), patternBytes(2000));
+        }
+    }
+}
+
+TEST_F(HttpClientTest, ATransferThatDoesNotFinishFails)
+{
+    // Five seconds of body without a size: only its end would tell that it is complete.
+    serve(QStringLiteral("bvt/long.php"), patternBytes(5000));
+    server->setFault("/bvt/long.php", ServerFault::withoutLength() + ServerFault::inPieces(100, 100));
+    HttpClient client;
+    const struct {
+        const char *what;
+        std::function<void()> interrupt;
+    } cases[] = {
+        {"aborted by its owner", [&client] { client.abort(); }},
+        // The program ends: every local loop of the thread ends with it.
+        {"the program ends", [] { QCoreApplication::exit(0); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        bool ok = true;
+        QByteArray body;
+        QString error;
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(400, c.interrupt);
+            ok = fetch(client, toolsUrl() + QStringLiteral("long.php"), &body, &error);
+            QCoreApplication::exit(0);
+        });
+        QCoreApplication::exec();
+        EXPECT_FALSE(ok);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_LT(body.size(), 5000);
+        EXPECT_FALSE(client.busy());
+    }
+    // The client is ready for the next transfer.
+    server->clearFaults();
+    QByteArray body;
+    EXPECT_TRUE(fetch(client, toolsUrl() + QStringLiteral("long.php"), &body));
+    EXPECT_EQ(body, patternBytes(5000));
 }
 
 TEST_F(HttpClientTest, ReportsTheAnnouncedSizeAndTheRunningCount)

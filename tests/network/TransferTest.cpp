@@ -7,8 +7,15 @@
 #include "platform/core/FileError.h"
 #include "platform/core/OnlineCheck.h"
 
+#include "platform/core/SaveFile.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
 
 using namespace bvt;
 using bvt::tool::ServerFault;
@@ -93,6 +100,49 @@ TEST_F(TransferTest, AReadTimeoutKeepsTheOldTarget)
     EXPECT_EQ(bufferBytes(), patternBytes(1000));
 }
 
+TEST_F(TransferTest, AFileThatIsNotCompleteAndRightNeverReplacesItsTarget)
+{
+    const QByteArray file = patternBytes(10000);
+    const QByteArray md5 = QCryptographicHash::hash(file, QCryptographicHash::Md5).toHex();
+    serve(QStringLiteral("bvt/design/a.jpg"), file);
+    const struct {
+        const char *what;
+        ServerFault fault;
+        DownloadCheck check;
+        bool ending; // the program ends while the body arrives
+        bool accepted;
+    } cases[] = {
+        {"its checksum", ServerFault(), {md5, HttpClient::AnySize}, false, true},
+        {"another checksum", ServerFault(), {QByteArray(32, '0'), HttpClient::AnySize}, false, false},
+        // Without a size the close looks like the end; the checksum tells.
+        {"no size, closed early", ServerFault::withoutLength() + ServerFault::closingAfter(4000),
+         {md5, HttpClient::AnySize}, false, false},
+        {"larger than allowed", ServerFault(), {{}, 9999}, false, false},
+        {"no size, the program ends meanwhile",
+         ServerFault::withoutLength() + ServerFault::inPieces(500, 100), {}, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        server->setFault("/bvt/design/a.jpg", c.fault);
+        folder.writeRaw(QStringLiteral("gfx/design/a.jpg"), "old");
+        bool fetched = !c.accepted;
+        const auto download = [&] {
+            fetched = DownloadFile(target(QStringLiteral("gfx/design/a.jpg")), designFilePath("a.jpg"), 0, client, c.check);
+        };
+        if (c.ending) {
+            QTimer::singleShot(0, [&] {
+                QTimer::singleShot(400, [] { QCoreApplication::exit(0); });
+                download();
+            });
+            QCoreApplication::exec();
+        } else {
+            download();
+        }
+        EXPECT_EQ(fetched, c.accepted);
+        EXPECT_EQ(folder.readRaw(QStringLiteral("gfx/design/a.jpg")), c.accepted ? file : QByteArray("old"));
+    }
+}
+
 TEST_F(TransferTest, ABufferThatCannotBeCreatedIsAnError)
 {
     serve(QStringLiteral("bvt/a.php"), "a");
@@ -141,6 +191,7 @@ TEST_F(ProgramFileTest, AcceptsOnlyAValidSignature)
         {"too short", signature(program).left(63), false},
         {"hex text", signature(program).toHex(), false},
         {"missing", std::nullopt, false},
+        {"longer than a signature may be", signature(program) + QByteArray(2000, 'x'), false},
     };
     const struct {
         QString servicePath;
@@ -223,6 +274,41 @@ TEST(ReplaceFile, AFailedCopyStillRemovesTheSource)
     // The target's folder does not exist, so the copy cannot be made.
     EXPECT_FALSE(ReplaceFile(folder.path(QStringLiteral("source.dat")), folder.path(QStringLiteral("no/such/target.dat")), 1));
     EXPECT_FALSE(folder.exists(QStringLiteral("source.dat")));
+}
+
+TEST(ReplaceFile, PutsTheWholeFileInPlaceAcrossFileSystemsToo)
+{
+    // /dev/shm is a file system of its own: a rename from there cannot work.
+    QTemporaryDir elsewhere(QStringLiteral("/dev/shm/bvt-XXXXXX"));
+    if (!elsewhere.isValid())
+        GTEST_SKIP() << "no /dev/shm";
+    ProgramFolder folder;
+    const QString source = elsewhere.filePath(QStringLiteral("new.jpg"));
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(patternBytes(300000));
+    }
+    folder.writeRaw(QStringLiteral("gfx/design/a.jpg"), "old");
+    EXPECT_TRUE(ReplaceFile(source, folder.path(QStringLiteral("gfx/design/a.jpg")), 1));
+    EXPECT_EQ(folder.readRaw(QStringLiteral("gfx/design/a.jpg")), patternBytes(300000));
+    EXPECT_FALSE(QFileInfo::exists(source));
+    // Nothing of the copy is left beside the target.
+    EXPECT_EQ(QDir(folder.path(QStringLiteral("gfx/design"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("a.jpg")});
+}
+
+TEST(DurableWrites, SyncEachFileSystemOnceAndSayWhatFailed)
+{
+    ProgramFolder folder;
+    folder.writeRaw(QStringLiteral("gfx/skills/a.jpg"), "a");
+    QString error;
+    EXPECT_TRUE(makeWritesDurable({folder.path(), folder.path(QStringLiteral("gfx/skills")),
+                                   folder.path(QStringLiteral("gfx/skills/a.jpg"))},
+                                  &error))
+        << error.toStdString();
+    EXPECT_FALSE(makeWritesDurable({folder.path(QStringLiteral("gone"))}, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("gone"))) << error.toStdString();
 }
 
 TEST(GetFileMD5, GivesLowerCaseHexOrTheEmptyText)

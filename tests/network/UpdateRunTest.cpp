@@ -2,10 +2,12 @@
 // the new installed state, the restart, and the window locked while it runs.
 #include "UpdateFixture.h"
 
+#include "mainwindow/core/WindowTracking.h"
 #include "network/core/HttpClient.h"
 #include "platform/gui/PictureControl.h"
 #include "support/GuiTestTools.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -13,6 +15,7 @@
 #include <climits>
 
 using namespace bvt;
+using bvt::tool::ServerFault;
 
 namespace {
 
@@ -202,13 +205,103 @@ TEST_F(UpdateRun, ProgramFilesWithoutTheMakersSignatureAreNotPutInPlace)
     folder.writeRaw(QStringLiteral("update.exe"), "old updater");
     runState().FullVersion = 0;
 
+    folder.writeRaw(QStringLiteral("res/info.txt"), "installed before");
+
     runUpdate();
     EXPECT_EQ(requestCount("/bvt/programm/update.exe"), 1);
     EXPECT_EQ(requestCount("/bvt/programm/BVT.exe"), 1);
     EXPECT_EQ(folder.readRaw(QStringLiteral("update.exe")), "old updater");
     EXPECT_FALSE(folder.exists(QStringLiteral("BVT2.exe")));
     EXPECT_FALSE(folder.exists(QStringLiteral("tmp/download.dat")));
+    // Both count as failed: the offered version is not recorded, so the next start offers it again.
+    EXPECT_EQ(boxTexts(Dialogs::Kind::Error), QStringList{failedFilesText(2)});
+    EXPECT_EQ(folder.readRaw(QStringLiteral("res/info.txt")), "installed before");
     expectRestartRecorded();
+}
+
+TEST_F(UpdateRun, FilesThatFailForAnyReasonKeepTheOldOnesAndTheUpdateStaysOffered)
+{
+    const QList<QByteArray> pictures = pictureNames();
+    ASSERT_GE(pictures.size(), 5);
+    const QByteArray design = "form_skills.jpg";
+    const QByteArray tampered = served(QStringLiteral("skilldb/images/skills/") + fromAnsi(pictures[0]));
+    const struct {
+        const char *what;
+        QString relative;
+        QByteArray path;
+        ServerFault fault;
+    } broken[] = {
+        {"sent other bytes than the list's checksum", QStringLiteral("gfx/skills/") + fromAnsi(pictures[0]),
+         "/skilldb/images/skills/" + pictures[0], ServerFault()},
+        {"not found", QStringLiteral("gfx/skills/") + fromAnsi(pictures[1]), "/skilldb/images/skills/" + pictures[1],
+         ServerFault::answering(404)},
+        {"no size, closed early", QStringLiteral("gfx/skills/") + fromAnsi(pictures[2]),
+         "/skilldb/images/skills/" + pictures[2], ServerFault::withoutLength() + ServerFault::closingAfter(100)},
+        {"closed before its announced size", QStringLiteral("gfx/design/") + fromAnsi(design), "/bvt/design/" + design,
+         ServerFault::closingAfter(100)},
+        // A byte a second never lets the 2.5 s read time-out run out; twelve of them end it.
+        {"trickling", QStringLiteral("gfx/skills/") + fromAnsi(pictures[3]), "/skilldb/images/skills/" + pictures[3],
+         ServerFault::inPieces(1, 1000)},
+    };
+    serve(QStringLiteral("skilldb/images/skills/") + fromAnsi(pictures[0]), "tampered");
+    for (const auto &b : broken) {
+        folder.writeRaw(b.relative, QByteArray("old ") + b.what);
+        if (b.path != "/skilldb/images/skills/" + pictures[0])
+            server->setFault(b.path, b.fault);
+    }
+    runState().FullVersion = 0;
+    folder.writeRaw(QStringLiteral("res/info.txt"), "installed before");
+
+    runUpdate();
+    for (const auto &b : broken)
+        EXPECT_EQ(folder.readRaw(b.relative), QByteArray("old ") + b.what) << b.what;
+    EXPECT_EQ(boxTexts(Dialogs::Kind::Error), QStringList{failedFilesText(std::size(broken))});
+    EXPECT_EQ(folder.readRaw(QStringLiteral("res/info.txt")), "installed before");
+    expectRestartRecorded();
+
+    // The next run, with the service in order again, brings them in line and records the version.
+    updates.reset();
+    seams::clearRecords();
+    server->clearFaults();
+    serve(QStringLiteral("skilldb/images/skills/") + fromAnsi(pictures[0]), tampered);
+    runUpdate();
+    for (const ListedFile &f : listedFiles())
+        EXPECT_EQ(md5(f.relative), f.checksum) << f.relative.toStdString();
+    EXPECT_TRUE(boxTexts(Dialogs::Kind::Error).isEmpty());
+    EXPECT_EQ(folder.readRaw(QStringLiteral("res/info.txt")), served(QStringLiteral("bvt/updates/version.php")));
+    expectRestartRecorded();
+}
+
+TEST_F(UpdateRun, TheProgramDoesNotEndUnderARun)
+{
+    const QByteArray picture = pictureNames().constFirst();
+    ASSERT_TRUE(QFile::remove(folder.path(QStringLiteral("gfx/skills/") + fromAnsi(picture))));
+    mainWindow->CbSkin->setEditText(QStringLiteral("nacht"));
+    TUpdates *w = openUpdates();
+    bool tried = false;
+    QList<Desktop::Action> actionsMeanwhile;
+    QObject::connect(w->HTTP, &HttpClient::workBegin, w, [&] {
+        if (tried)
+            return;
+        tried = true;
+        test::sendClick(mainWindow->ImClose);
+        mainWindow->close();
+        test::sendClick(mainWindow->BtSkin);
+        actionsMeanwhile = test::desktopActions();
+    });
+    test::sendClick(w->BtUpdate);
+
+    ASSERT_TRUE(tried);
+    EXPECT_TRUE(mainWindow->isVisible());
+    EXPECT_FALSE(actionsMeanwhile.contains(Desktop::Action::EndProgram));
+    EXPECT_FALSE(actionsMeanwhile.contains(Desktop::Action::StartProgram));
+    EXPECT_EQ(boxTexts(Dialogs::Kind::Message), QStringList(3, updateRunningText()));
+    EXPECT_EQ(openSettings()->ReadString("Settings", "Skin", "standard"), QByteArray("standard"));
+    // The run went to its end and recorded the offered version.
+    EXPECT_TRUE(folder.exists(QStringLiteral("gfx/skills/") + fromAnsi(picture)));
+    EXPECT_EQ(folder.readRaw(QStringLiteral("res/info.txt")), served(QStringLiteral("bvt/updates/version.php")));
+    expectRestartRecorded();
+    EXPECT_FALSE(mainWindow->UpdateRunning);
 }
 
 TEST_F(UpdateRun, EmptyChecksumKeepsAMissingPictureAndAnotherProgramNameFetchesBvt2EachRun)

@@ -34,6 +34,8 @@ TEST(Design, FolderFollowsTheStoredSkin)
         {"standard", "gfx/custom/standard", "gfx/design/"},
         {"blue", nullptr, "gfx/design/"},
         {"", nullptr, "gfx/design/"},
+        // An empty name is no name of a folder in gfx/custom/, also when that folder exists.
+        {"", "gfx/custom/nacht", "gfx/design/"},
     };
     for (const Case &c : cases) {
         ProgramFolder folder;
@@ -53,6 +55,36 @@ TEST(Design, MissingSettingsMeanStandardAndTheSkinIsReadOncePerRun)
     EXPECT_EQ(GetDesignPath(), programPath("gfx/design/"));
     resetDesignPath();
     EXPECT_EQ(GetDesignPath(), programPath("gfx/custom/nacht/"));
+}
+
+TEST(Design, TheStandardDesignCanStandInForTheRun)
+{
+    ProgramFolder folder;
+    QDir().mkpath(folder.path("gfx/custom/nacht"));
+    writeSkin("Nacht");
+    EXPECT_EQ(skinName(), QByteArray("nacht"));
+    EXPECT_EQ(GetDesignPath(), programPath("gfx/custom/nacht/"));
+    useStandardDesignForThisRun();
+    EXPECT_EQ(GetDesignPath(), standardDesignPath());
+    // The choice stays stored for the next start.
+    EXPECT_EQ(openSettings()->ReadString("Settings", "Skin", ""), QByteArray("Nacht"));
+}
+
+TEST(Design, MissingPicturesOfThePictureMap)
+{
+    ProgramFolder folder;
+    folder.writeData("res/backgrounds.txt", "[Backgrounds]\nHello=1\nhello.jpg=x\n"
+                                            "[Main]\nImBackground=form_main.jpg\nImClose=close.jpg\nImCloseOn=close_on.jpg\n"
+                                            "BtSkin=\n[Character]\nImClose=close.jpg\nImBackground=unter/form.jpg\n");
+    folder.writeRaw("gfx/design/form_main.jpg", "jpg");
+    folder.writeRaw("gfx/design/close_on.jpg", "jpg");
+    QDir().mkpath(folder.path("gfx/design/unter/form.jpg")); // a folder is no picture
+    const auto map = OpenDataIni(folder.path("res/backgrounds.txt"));
+    EXPECT_EQ(missingMapPictures(*map, standardDesignPath()), (QList<QByteArray>{"close.jpg", "unter/form.jpg"}));
+    folder.writeRaw("gfx/design/close.jpg", "jpg");
+    QDir(folder.path("gfx/design/unter/form.jpg")).removeRecursively();
+    folder.writeRaw("gfx/design/unter/form.jpg", "jpg");
+    EXPECT_TRUE(missingMapPictures(*map, standardDesignPath()).isEmpty());
 }
 
 TEST(Design, StyleGettersAndTheirDefaults)

@@ -12,13 +12,6 @@ namespace {
 
 const QString kEditorCaption = QStringLiteral("Brevant - Charakter Editor");
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
-}
-
 } // namespace
 
 TEST_F(RealProgram, SecondStartsWithTheSameFileBringTheOneEditorForward)

@@ -48,16 +48,29 @@ protected:
         StartTest::TearDown();
     }
 
-    // Starts BVT.exe of the program folder with these arguments in the working folder.
-    QProcess &launch(const QStringList &arguments, const QString &workingFolder = {})
+    // Starts BVT.exe of the program folder with these arguments in the working folder, against the
+    // service at serviceBase (the sample service when empty).
+    QProcess &launch(const QStringList &arguments, const QString &workingFolder = {}, const QString &serviceBase = {})
     {
         QProcess &process = m_processes.emplace_back();
         process.setProcessEnvironment(
             programEnvironment(x.display(), QDir::cleanPath(folder.path(QStringLiteral("../appdata"))), m_runtime.path(),
-                               server().baseUrl()));
+                               serviceBase.isEmpty() ? server().baseUrl() : serviceBase));
         process.setWorkingDirectory(workingFolder.isEmpty() ? folder.path() : workingFolder);
         process.start(folder.path(QStringLiteral("BVT.exe")), arguments);
         return process;
+    }
+
+    static QByteArray readFile(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(bytes);
     }
 
     static bool ended(QProcess &process, int timeoutMs = kStepTimeoutMs)

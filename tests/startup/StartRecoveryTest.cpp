@@ -18,6 +18,8 @@
 #include <QEvent>
 #include <QFile>
 #include <QProgressBar>
+#include <QScopeGuard>
+#include <QTcpServer>
 
 #include <functional>
 
@@ -178,3 +180,78 @@ TEST_F(StartRecovery, MissingFontWithoutConnectionCannotRun)
     EXPECT_TRUE(watch.shownWindows.isEmpty());
     EXPECT_EQ(desktopActions(), QList<Desktop::Action>{Desktop::Action::EndProgram});
 }
+
+TEST_F(StartRecovery, FilesThatCannotBeFetchedAreNamedAndTheUserMayTryAgainOrEnd)
+{
+    const auto graphics = OpenDataIni(served(QStringLiteral("bvt/updates/graphiclist.php")));
+    const QByteArray design = listedNames(*graphics, "Design").constFirst();
+    server().setFault("/bvt/design/" + design, tool::ServerFault::answering(503));
+    Dialogs::queueAnswer(true);  // fetch them
+    Dialogs::queueAnswer(true);  // Wiederholen
+    Dialogs::queueAnswer(false); // Beenden
+    const auto start = startProgram();
+
+    EXPECT_FALSE(start->started());
+    ASSERT_EQ(boxKinds(), (QList<Dialogs::Kind>{Dialogs::Kind::ErrorOkCancel, Dialogs::Kind::ErrorRetryEnd,
+                                                Dialogs::Kind::ErrorRetryEnd}));
+    const QString failed = recoveryFailedText({QStringLiteral("gfx/design/") + fromAnsi(design)});
+    EXPECT_EQ(boxTexts().mid(1), QStringList(2, failed));
+    EXPECT_TRUE(failed.contains(QStringLiteral("Wiederholen")) && failed.contains(QStringLiteral("Beenden")));
+    // Tried twice; update.exe is not started on an incomplete installation.
+    EXPECT_EQ(requested().count(designFilePath(design)), 2);
+    EXPECT_EQ(desktopActions(), QList<Desktop::Action>{Desktop::Action::EndProgram});
+}
+
+TEST_F(StartRecovery, WithoutAServiceEveryFileIsNamedAndNothingIsStarted)
+{
+    // A port where nobody listens.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString nowhere = QStringLiteral("http://127.0.0.1:%1/bvt/").arg(closed.serverPort());
+    closed.close();
+    const test::ScopedEnv tools("BVT_TOOLS_URL", nowhere);
+    Dialogs::queueAnswer(true);
+    const auto start = startProgram();
+
+    EXPECT_FALSE(start->started());
+    ASSERT_EQ(boxKinds(), (QList<Dialogs::Kind>{Dialogs::Kind::ErrorOkCancel, Dialogs::Kind::ErrorRetryEnd}));
+    EXPECT_EQ(boxTexts().at(1), recoveryFailedText({QStringLiteral("res/graphics.txt"), QStringLiteral("res/backgrounds.txt"),
+                                                    QStringLiteral("res/languages.txt"), QStringLiteral("update.exe")}));
+    EXPECT_EQ(desktopActions(), QList<Desktop::Action>{Desktop::Action::EndProgram});
+}
+
+TEST_F(StartRecovery, APictureOfTheMapThatTheStandardDesignLacksIsFetched)
+{
+    installProgram();
+    // A picture of the main window, missing, and named by no design list: the map alone names it.
+    const QString picture = QStringLiteral("button_skin.jpg");
+    ASSERT_TRUE(QFile::remove(folder.path(QStringLiteral("gfx/design/")) + picture));
+    const QString servedList = served(QStringLiteral("bvt/updates/graphiclist.php"));
+    const QByteArray listBefore = readFile(servedList);
+    const auto restoreList = qScopeGuard([&] {
+        QFile file(servedList);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(listBefore);
+    });
+    for (const QString &list : {servedList, folder.path(QStringLiteral("res/graphics.txt"))}) {
+        auto graphics = OpenDataIni(list);
+        const int last = graphics->ReadInteger("Design", "Info", 0);
+        for (int i = 0; i <= last; ++i)
+            if (graphics->ReadString("Design", QByteArray::number(i), "") == picture.toLatin1())
+                graphics->WriteString("Design", QByteArray::number(i), "");
+        graphics->UpdateFile();
+    }
+    ASSERT_FALSE(designAndLanguageCheck());
+
+    Dialogs::queueAnswer(true);
+    const auto start = startProgram();
+    EXPECT_FALSE(start->started());
+    EXPECT_EQ(boxKinds(), QList<Dialogs::Kind>{Dialogs::Kind::ErrorOkCancel});
+    EXPECT_TRUE(requested().contains(designFilePath(picture.toLatin1())));
+    EXPECT_EQ(readFile(folder.path(QStringLiteral("gfx/design/")) + picture),
+              readFile(served(QStringLiteral("bvt/design/")) + picture));
+    EXPECT_EQ(desktopActions(), (QList<Desktop::Action>{Desktop::Action::StartProgram, Desktop::Action::EndProgram}));
+    // The next start finds the design complete.
+    EXPECT_TRUE(designAndLanguageCheck());
+}
+

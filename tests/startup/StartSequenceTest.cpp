@@ -7,6 +7,7 @@
 #include "network/core/HttpClient.h"
 #include "platform/core/OnlineCheck.h"
 #include "platform/gui/PictureControl.h"
+#include "presentation/core/Design.h"
 #include "presentation/core/Language.h"
 #include "startup/core/Catalogue.h"
 #include "startup/core/Folders.h"
@@ -16,6 +17,7 @@
 #include "support/GuiTestTools.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -331,3 +333,77 @@ TEST_F(StartTest, MinimizeButtonMinimizesTheProgram)
     test::sendClick(start->ImMinimize);
     EXPECT_EQ(desktopActions(), QList<Desktop::Action>{Desktop::Action::Minimize});
 }
+
+TEST_F(StartTest, ClosingTheStartWindowEndsAStartUpThatWaitsOnTheService)
+{
+    installProgram();
+    // A byte every half second of the version answer: a read time-out never runs out.
+    server().setFault("/bvt/updates/version.php", tool::ServerFault::inPieces(1, 500));
+    bool clicked = false;
+    QElapsedTimer sinceClick;
+    StartWatch watch([&] {
+        // Once the answer has begun to trickle.
+        if (!clicked && Start->isVisible() && Start->HTTP->busy() && !server().requests().isEmpty()) {
+            clicked = true;
+            sinceClick.start();
+            test::sendClick(Start->ImClose);
+        }
+    });
+    const auto start = startProgram();
+    ASSERT_TRUE(clicked);
+    // Ended at once, not when the service is done (minutes) or the transfer's limit (a minute).
+    EXPECT_LT(sinceClick.elapsed(), 5000);
+    EXPECT_FALSE(start->started());
+    EXPECT_EQ(Main, nullptr);
+    EXPECT_EQ(requested(), QStringList{versionCheckPath(runState().FullVersion, GetMachineId())});
+    // The abandoned check is no failed one: no message about the service.
+    EXPECT_TRUE(Dialogs::shown().isEmpty());
+    EXPECT_EQ(desktopActions(), QList<Desktop::Action>{Desktop::Action::EndProgram});
+}
+
+TEST_F(StartTest, DesignListEntriesOutsideTheDesignFolderAreSkippedByTheCheck)
+{
+    installProgram();
+    {
+        auto graphics = OpenDataIni(folder.path(QStringLiteral("res/graphics.txt")));
+        int last = graphics->ReadInteger("Design", "Info", 0);
+        for (const char *name : {"../../outside.jpg", "/etc/hostname", "C:\\design\\x.jpg", ""})
+            graphics->WriteString("Design", QByteArray::number(++last), name);
+        // A count beyond the entries there are.
+        graphics->WriteInteger("Design", "Info", last + 5);
+        graphics->WriteString("Font", "Info", "3");
+        graphics->UpdateFile();
+    }
+    const auto start = startProgram({QStringLiteral("-offline")});
+    EXPECT_TRUE(start->started());
+    EXPECT_TRUE(Dialogs::shown().isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(StartTest, ACustomDesignWithoutAllItsPicturesGivesWayToTheStandardOneForTheRun)
+{
+    installProgram();
+    // The custom design "nacht" as the update run leaves it, less one picture of the main window.
+    const QDir served(StartTest::served(QStringLiteral("bvt/custom/nacht")));
+    for (const QString &name : served.entryList(QDir::Files)) {
+        QFile in(served.filePath(name));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        folder.writeRaw(QStringLiteral("gfx/custom/nacht/") + name, in.readAll());
+    }
+    ASSERT_TRUE(QFile::remove(folder.path(QStringLiteral("gfx/custom/nacht/form_main.jpg"))));
+    QDir().mkpath(GetAppDataPath() + QStringLiteral("felsgrund/BVT"));
+    {
+        auto settings = openSettings();
+        settings->WriteString("Settings", "Skin", "nacht");
+        settings->UpdateFile();
+    }
+
+    const auto start = startProgram({QStringLiteral("-offline")});
+    ASSERT_TRUE(start->started());
+    EXPECT_EQ(boxTexts(), QStringList{incompleteDesignText("nacht", {"form_main.jpg"})});
+    EXPECT_EQ(GetDesignPath(), folder.path(QStringLiteral("gfx/design/")));
+    EXPECT_EQ(Main->ImBackground->picturePath(), folder.path(QStringLiteral("gfx/design/form_main.jpg")));
+    EXPECT_EQ(start->ImBackground->picturePath(), folder.path(QStringLiteral("gfx/design/form_start.jpg")));
+    // The choice stays stored: the next update run may complete the design.
+    EXPECT_EQ(openSettings()->ReadString("Settings", "Skin", ""), QByteArray("nacht"));
+}
+

@@ -280,9 +280,10 @@ QStringList TStart::fetchRecoveryFiles()
     const auto graphics = OpenDataIni(programPath(QStringLiteral("res/graphics.txt")));
     for (const ServiceFile &file : missingDesignFiles(*graphics, "Design"))
         fetch(file);
-    // Pictures the new picture map names beyond the design list.
+    // Pictures the new picture map names beyond the design list (those just tried are not asked again).
     for (const ServiceFile &file : missingMapPictureFiles(*OpenDataIni(programPath(QStringLiteral("res/backgrounds.txt")))))
-        fetch(file);
+        if (!failed.contains(file.target))
+            fetch(file);
     showRecoveryProgress(80);
     for (const ServiceFile &file : missingDesignFiles(*graphics, "Font"))
         fetch(file);

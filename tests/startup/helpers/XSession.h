@@ -136,6 +136,22 @@ public:
                  QStringLiteral("1")});
     }
     // Presses Return in the box with this caption until it is gone; false when it stays.
+    // Presses the key in one box with this caption; true once that box is gone (another box of the
+    // same caption may have come meanwhile).
+    bool pressInBox(const QString &caption, const QString &key)
+    {
+        const QString box = waitForWindow(caption);
+        if (box.isEmpty())
+            return false;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            xdotool({QStringLiteral("windowfocus"), box});
+            xdotool({QStringLiteral("key"), key});
+            if (waitUntil([&] { return !windows(caption).contains(box); }, 2000))
+                return true;
+        }
+        return false;
+    }
+
     bool confirmBox(const QString &caption)
     {
         for (int attempt = 0; attempt < 5; ++attempt) {
