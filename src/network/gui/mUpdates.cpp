@@ -4,6 +4,7 @@
 #include "network/core/HttpClient.h"
 #include "network/core/ServicePaths.h"
 #include "network/core/Transfer.h"
+#include "browsing/gui/EventPacer.h"
 #include "platform/core/SaveFile.h"
 #include "platform/core/TextCodec.h"
 #include "platform/gui/Application.h"
@@ -11,6 +12,7 @@
 #include "platform/gui/Desktop.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/PictureControl.h"
+#include "platform/gui/SmoothProgressBar.h"
 #include "presentation/core/Design.h"
 #include "presentation/core/Language.h"
 #include "presentation/gui/Skin.h"
@@ -26,7 +28,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QProgressBar>
 #include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
@@ -60,14 +61,6 @@ QLabel *addLabel(QWidget *window, const QString &name, const QRect &geometry, co
     return label;
 }
 
-QProgressBar *addBar(QWidget *window, const QString &name, const QRect &geometry)
-{
-    auto *bar = addControl<QProgressBar>(window, name, geometry);
-    bar->setRange(0, 100);
-    bar->setValue(0);
-    bar->setTextVisible(false);
-    return bar;
-}
 
 QString designPicture(const char *file) { return GetDesignPath() + QLatin1String(file); }
 
@@ -111,11 +104,11 @@ void TUpdates::createControls()
     LbAllFiles = addLabel(this, QStringLiteral("LbAllFiles"), QRect(16, 88, 81, 14));
     LbCount = addLabel(this, QStringLiteral("LbCount"), QRect(104, 88, 65, 14), QStringLiteral("0 / 0"));
     LbSpeed = addLabel(this, QStringLiteral("LbSpeed"), QRect(176, 88, 113, 14), QStringLiteral("(0 kbit/s)"));
-    PbAllFiles = addBar(this, QStringLiteral("PbAllFiles"), QRect(16, 104, 313, 17));
+    PbAllFiles = addControl<SmoothProgressBar>(this, QStringLiteral("PbAllFiles"), QRect(16, 104, 313, 17));
     LbOneFile = addLabel(this, QStringLiteral("LbOneFile"), QRect(16, 136, 89, 14));
     LbFile = addLabel(this, QStringLiteral("LbFile"), QRect(104, 136, 0, 0));
     setFileText(QStringLiteral("..."));
-    PbOneFile = addBar(this, QStringLiteral("PbOneFile"), QRect(16, 152, 313, 17));
+    PbOneFile = addControl<SmoothProgressBar>(this, QStringLiteral("PbOneFile"), QRect(16, 152, 313, 17));
     CbUpdateInfo = new QCheckBox(this);
     CbUpdateInfo->setObjectName(QStringLiteral("CbUpdateInfo"));
     CbUpdateInfo->setGeometry(16, 176, 16, 17);
@@ -327,7 +320,9 @@ void TUpdates::endSteps(int64_t steps)
     m_progress.advance(steps);
     PbAllFiles->setValue(m_progress.percent());
     LbCount->setText(m_progress.countText());
-    processPendingEvents();
+    // Every few milliseconds, not after every one of hundreds of small files: the window stays
+    // just as alive, and each round of events would cost the run a repaint.
+    m_events.serviceIfDue();
 }
 
 void TUpdates::recordInstalledState()
@@ -367,7 +362,7 @@ void TUpdates::HTTPWork(qint64 received)
         return;
     PbOneFile->setValue(transferPercent(received, TransferSize));
     if (received > 0)
-        processPendingEvents();
+        m_events.serviceIfDue();
 }
 
 void TUpdates::TiSpeedTimer()

@@ -2,8 +2,10 @@
 // The updater window: decides whether an update is due and, when the user asks for it, brings
 // skill pictures, design files and the program files in line with the checksums of the lists,
 // makes the offered state the installed one and restarts the program through update.exe.
+#include "browsing/gui/EventPacer.h"
 #include "network/core/UpdatePlan.h"
 #include "platform/gui/SkinnedWindow.h"
+#include "platform/gui/SmoothProgressBar.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -12,7 +14,6 @@
 class QCheckBox;
 class QCloseEvent;
 class QLabel;
-class QProgressBar;
 class QTimer;
 
 namespace bvt {
@@ -36,10 +37,10 @@ public:
     QLabel *LbAllFiles;
     QLabel *LbCount;
     QLabel *LbSpeed;
-    QProgressBar *PbAllFiles;
+    SmoothProgressBar *PbAllFiles;
     QLabel *LbOneFile;
     QLabel *LbFile;
-    QProgressBar *PbOneFile;
+    SmoothProgressBar *PbOneFile;
     QCheckBox *CbUpdateInfo;
     QLabel *LbUpdateInfo;
     PictureControl *BtUpdate;
@@ -90,6 +91,7 @@ private:
     void recordInstalledState();
 
     UpdateProgress m_progress;
+    EventPacer m_events;
     // Files of this run that failed, and the folders it wrote to.
     int64_t m_failed = 0;
     QSet<QString> m_written;
