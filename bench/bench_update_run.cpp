@@ -16,7 +16,6 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/PictureControl.h"
-#include "platform/gui/PictureControl.h"
 #include "platform/gui/Seams.h"
 #include "presentation/core/Design.h"
 #include "presentation/core/Language.h"

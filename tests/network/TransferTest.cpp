@@ -143,6 +143,16 @@ TEST_F(TransferTest, AFileThatIsNotCompleteAndRightNeverReplacesItsTarget)
     }
 }
 
+TEST_F(TransferTest, ATargetThatCannotBeReplacedIsAFailure)
+{
+    // A folder holds the target's place: the complete file cannot be renamed over it.
+    serve(QStringLiteral("bvt/design/a.jpg"), "new");
+    folder.writeRaw(QStringLiteral("gfx/design/a.jpg/inside.jpg"), "kept");
+    EXPECT_FALSE(DownloadFile(target(QStringLiteral("gfx/design/a.jpg")), designFilePath("a.jpg"), 0, client));
+    EXPECT_EQ(folder.readRaw(QStringLiteral("gfx/design/a.jpg/inside.jpg")), QByteArray("kept"));
+    EXPECT_FALSE(bufferExists());
+}
+
 TEST_F(TransferTest, ABufferThatCannotBeCreatedIsAnError)
 {
     serve(QStringLiteral("bvt/a.php"), "a");

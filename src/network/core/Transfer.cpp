@@ -63,9 +63,10 @@ bool DownloadFile(const QString &target, const QString &servicePath, int base, H
         QFile::remove(bufferPath);
         return false;
     }
-    ReplaceFile(bufferPath, target, 1);
+    if (!ReplaceFile(bufferPath, target, 1))
+        return false;
     // A program file must be startable once it is in place.
-    if (isProgramFile(target) && QFileInfo::exists(target))
+    if (isProgramFile(target))
         QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
     return true;
 }

@@ -24,8 +24,9 @@ inline constexpr qint64 MaxSignatureBytes = 1024;
 // Fetches base address + servicePath into target (full path). base 1: the skill-database site,
 // anything else: the tool service. False, target untouched, when the transfer fails or is not
 // complete, the body breaks the check (larger than check.maxBytes, or another MD5 than check.md5),
-// or a program file (update.exe, BVT2.exe) lacks a valid signature of the maker. True once the
-// complete file was handed to ReplaceFile. Throws FileError when tmp/download.dat cannot be created.
+// or a program file (update.exe, BVT2.exe) lacks a valid signature of the maker. False too when the
+// complete file could not be put in place of target; true once it is there. Throws FileError when
+// tmp/download.dat cannot be created.
 bool DownloadFile(const QString &target, const QString &servicePath, int base, HttpClient &client,
                   const DownloadCheck &check = {});
 

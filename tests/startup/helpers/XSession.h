@@ -135,7 +135,6 @@ public:
         xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
                  QStringLiteral("1")});
     }
-    // Presses Return in the box with this caption until it is gone; false when it stays.
     // Presses the key in one box with this caption; true once that box is gone (another box of the
     // same caption may have come meanwhile).
     bool pressInBox(const QString &caption, const QString &key)
@@ -152,6 +151,7 @@ public:
         return false;
     }
 
+    // Presses Return in the box with this caption until it is gone; false when it stays.
     bool confirmBox(const QString &caption)
     {
         for (int attempt = 0; attempt < 5; ++attempt) {
