@@ -160,6 +160,11 @@ private:
         const QString programs = m_work.filePath(QStringLiteral("programs"));
         copyFile(QStringLiteral(BVT_BINARY_DIR "/src/BVT.exe"), programs + QStringLiteral("/BVT.exe"));
         copyFile(QStringLiteral(BVT_BINARY_DIR "/tools/update/update.exe"), programs + QStringLiteral("/update.exe"));
+        // As the package ships them: without debug information (a build's own are 30 times larger,
+        // and the run reads both whole for their checksums).
+        for (const QString &name : {QStringLiteral("BVT.exe"), QStringLiteral("update.exe")})
+            if (QProcess::execute(QStringLiteral("strip"), {programs + QLatin1Char('/') + name}) != 0)
+                fail(QStringLiteral("strip failed on ") + name);
         tool::PackOptions options;
         options.source = QStringLiteral(BVT_SOURCE_DIR "/data/demo");
         options.out = tree();
