@@ -1,6 +1,7 @@
 // Comparing the previous skill list with the loaded catalogue, side by side with LoadCatalogue of
 // the same catalogue in the same run. Each comparison benchmark also loads the catalogue itself a
-// few times and reports its own time as a share of that load ("vs_load").
+// few times and reports its own time as a share of that load ("vs_load"), both in CPU time of the
+// thread, so that other work on a shared machine does not tilt the ratio.
 #include "SyntheticCatalogue.h"
 
 #include "platform/core/Environment.h"
@@ -13,14 +14,12 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <map>
 #include <memory>
 
-namespace {
+#include <time.h>
 
-using Clock = std::chrono::steady_clock;
+namespace {
 
 enum Variant { FewChanged = 0, AllChanged = 1 };
 
@@ -90,18 +89,21 @@ Fixture &fixture(int skills)
     return *slot;
 }
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+// CPU time of this thread in seconds.
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
-// The fastest of three loads of the catalogue; the catalogue stays loaded afterwards.
+// The mean of three loads of the catalogue; the catalogue stays loaded afterwards.
 double loadSeconds()
 {
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        const auto start = Clock::now();
+    const double start = cpuSeconds();
+    for (int i = 0; i < 3; ++i)
         bvt::catalogue().LoadCatalogue();
-        best = std::min(best, seconds(Clock::now() - start));
-    }
-    return best;
+    return (cpuSeconds() - start) / 3;
 }
 
 void BM_LoadCatalogue(benchmark::State &state)
@@ -131,9 +133,9 @@ void BM_CompareSkillTables(benchmark::State &state)
     double total = 0;
     size_t changes = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
+        const double start = cpuSeconds();
         const bvt::CatalogueComparison result = bvt::compareSkillTables(earlier, bvt::catalogue());
-        total += seconds(Clock::now() - start);
+        total += cpuSeconds() - start;
         changes = result.changes.size();
         benchmark::DoNotOptimize(changes);
     }
@@ -151,12 +153,12 @@ void BM_ReadPreviousAndCompare(benchmark::State &state)
     const double load = loadSeconds();
     double total = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
+        const double start = cpuSeconds();
         bvt::Catalogue earlier;
         QString error;
         bvt::loadSkillFile(f.earlier[FewChanged], false, earlier, &error);
         const bvt::CatalogueComparison result = bvt::compareSkillTables(earlier, bvt::catalogue());
-        total += seconds(Clock::now() - start);
+        total += cpuSeconds() - start;
         benchmark::DoNotOptimize(result.changes.size());
     }
     state.counters["vs_load"] = total / double(state.iterations()) / load;

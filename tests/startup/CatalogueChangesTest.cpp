@@ -167,22 +167,52 @@ QByteArray rowText(int row, const QByteArray &number, const QByteArray &name, in
     return text;
 }
 
-TEST(LoadSkillFile, ReadsTheRowsAsTheCatalogueDoesAndLeavesGapsOut)
+// Skills files of every irregular shape, scrambled byte for byte as given: the rows loadSkillFile
+// gives are the rows LoadCatalogue gives for the same file, so both sides of a comparison agree.
+TEST(LoadSkillFile, ReadsEveryRowAsTheCatalogueDoes)
+{
+    const struct {
+        const char *name;
+        QByteArray text;
+    } cases[] = {
+        {"a row missing, a key missing, a count far beyond",
+         "[Info]\n0=2000000000\n" + rowText(0, "10", "Erster") + rowText(2, "12", "Dritter", Catalogue::Adrenaline)},
+        {"rows out of order and repeated", "[Info]\n0=2\n" + rowText(2, "12", "C") + rowText(0, "10", "A") +
+                                               rowText(1, "11", "B") + rowText(0, "99", "Wiederholt")},
+        {"the count after the rows, lower than they are",
+         rowText(0, "10", "A") + rowText(1, "11", "B") + rowText(2, "12", "C") + "[Info]\n0=1\n"},
+        {"a row name with a leading zero is no row", "[Info]\n0=1\n" + rowText(0, "10", "A") + rowText(1, "11", "B").replace("[1]", "[01]")},
+        {"no count", rowText(0, "10", "A")},
+        {"empty", ""},
+    };
+    for (const auto &c : cases) {
+        ProgramFolder folder;
+        folder.writeRaw("res/skills.txt", XorText(c.text));
+        catalogue().LoadCatalogue();
+        Catalogue read;
+        QString error;
+        ASSERT_TRUE(loadSkillFile(folder.path("res/skills.txt"), false, read, &error)) << c.name;
+        ASSERT_EQ(read.rowCount(), catalogue().rowCount()) << c.name;
+        for (int r = 0; r < read.rowCount(); ++r)
+            for (int column = 0; column < Catalogue::kColumns; ++column)
+                EXPECT_EQ(read.cell(column, r), catalogue().cell(column, r)) << c.name << ": row " << r << " column " << column;
+        catalogue().clear();
+    }
+}
+
+TEST(LoadSkillFile, ARowTheFileLacksIsNoSkill)
 {
     ProgramFolder folder;
-    // Row 1 is missing, row 2 lacks its adrenaline key, the count reaches far beyond the last row.
-    const QByteArray text = "[Info]\n0=2000000000\n" + rowText(0, "10", "Erster") +
-                            rowText(2, "12", "Dritter", Catalogue::Adrenaline);
-    folder.writeData("res/skills.txt", text);
-
+    folder.writeData("res/skills.txt", "[Info]\n0=2\n" + rowText(0, "10", "Erster") +
+                                           rowText(2, "12", "Dritter", Catalogue::Adrenaline));
     Catalogue cat;
     QString error;
     ASSERT_TRUE(loadSkillFile(folder.path("res/skills.txt"), false, cat, &error)) << error.toStdString();
-    ASSERT_EQ(cat.rowCount(), 2);
-    EXPECT_EQ(cat.cell(Catalogue::Name, 1), QByteArrayView("Dritter"));
-    EXPECT_EQ(cat.cell(Catalogue::Number, 1), QByteArrayView("12"));
-    EXPECT_EQ(cat.cell(Catalogue::Adrenaline, 1), QByteArrayView("None"));
-    EXPECT_EQ(cat.cell(Catalogue::Adrenaline, 0), QByteArrayView("x"));
+    ASSERT_EQ(cat.rowCount(), 3);
+    EXPECT_EQ(cat.cell(Catalogue::Number, 1), QByteArrayView("None"));
+    EXPECT_EQ(cat.cell(Catalogue::Name, 2), QByteArrayView("Dritter"));
+    EXPECT_EQ(cat.cell(Catalogue::Adrenaline, 2), QByteArrayView("None"));
+    EXPECT_EQ(described(compareSkillTables(cat, Catalogue())), (std::vector<std::string>{"removed=10", "removed=12"}));
 }
 
 TEST(LoadSkillFile, PlainFormOnRequest)
@@ -194,21 +224,24 @@ TEST(LoadSkillFile, PlainFormOnRequest)
     ASSERT_TRUE(loadSkillFile(folder.path("skills.txt"), true, cat, &error)) << error.toStdString();
     ASSERT_EQ(cat.rowCount(), 1);
     EXPECT_EQ(cat.cell(Catalogue::Name, 0), QByteArrayView("Klar"));
-    // The same plain bytes read scrambled give no rows, and no error.
+    EXPECT_EQ(cat.cell(Catalogue::Adrenaline, 0), QByteArrayView("x"));
+    // The same plain bytes read scrambled hold no skill, and are no error.
     ASSERT_TRUE(loadSkillFile(folder.path("skills.txt"), false, cat, &error));
-    EXPECT_EQ(cat.rowCount(), 0);
+    EXPECT_TRUE(compareSkillTables(cat, Catalogue()).empty());
 }
 
-TEST(LoadSkillFile, EmptyFileHasNoSkills)
+TEST(LoadSkillFile, AnEmptyFileReplacesTheSkillsAndNothingElse)
 {
     ProgramFolder folder;
     folder.writeRaw("res/skills.txt", "");
     Catalogue cat = table({skill("1")});
+    cat.mutableClassList().append("Krieger");
     QString error;
     ASSERT_TRUE(loadSkillFile(folder.path("res/skills.txt"), false, cat, &error));
-    EXPECT_EQ(cat.rowCount(), 0);
-    for (int c = 0; c < Catalogue::kColumns; ++c)
-        EXPECT_EQ(cat.column(c).size(), 0);
+    EXPECT_EQ(described(compareSkillTables(cat, table({skill("1")}))), std::vector<std::string>{"added=1"});
+    ASSERT_EQ(cat.classList().size(), 1);
+    EXPECT_EQ(cat.classList().at(0), QByteArrayView("Krieger"));
+    EXPECT_EQ(folder.readRaw("res/skills.txt"), QByteArray());
 }
 
 TEST(LoadSkillFile, MissingOrUnreadableFileIsAnErrorAndNothingIsCreated)

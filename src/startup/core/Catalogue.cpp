@@ -350,11 +350,17 @@ void Catalogue::loadSkills(const StepReport &report)
     const DataFileText file = ReadDataFileText(programPath(QStringLiteral("res/skills.txt")));
     if (report)
         report("LoadingSkills");
-    // The cells point into the unscrambled file text, which the catalogue keeps.
-    for (auto &c : m_columns)
-        c.setSource(file.text);
-    SkillRowsReader reader(file.text, m_columns);
-    forEachIniLine(file.text, file.lfOnly, [&reader](QByteArrayView line) { reader.line(line); });
+    readSkillRows(file.text, file.lfOnly);
+}
+
+void Catalogue::readSkillRows(const QByteArray &text, bool lfOnly)
+{
+    for (auto &c : m_columns) {
+        c.clear();
+        c.setSource(text);
+    }
+    SkillRowsReader reader(text, m_columns);
+    forEachIniLine(text, lfOnly, [&reader](QByteArrayView line) { reader.line(line); });
     reader.finish();
 }
 

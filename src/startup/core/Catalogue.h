@@ -77,6 +77,10 @@ public:
     // Throws FileError when a file cannot be opened.
     void LoadCatalogue(const StepReport &report = {});
     void clear();
+    // Replaces the 14 skill columns (nothing else) with the rows of a skills file's text, read as
+    // LoadCatalogue reads res/skills.txt; the cells point into the text, which the columns keep.
+    // lfOnly: the lines end with LF alone, as in an unscrambled data file.
+    void readSkillRows(const QByteArray &text, bool lfOnly);
 
     bool ListsLoaded() const;
     int rowCount() const { return m_columns[0].size(); }

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <array>
 #include <limits>
 
 namespace bvt {
@@ -130,24 +129,6 @@ void sortChanges(std::vector<SkillChange> &changes)
     changes = std::move(sorted);
 }
 
-// The row sections of a skills file up to the last row `last`, in row order: (row, section index).
-// Only names the catalogue looks rows up by count ("17", not "017"); of a name given twice, the first.
-std::vector<std::pair<int64_t, int>> rowSections(const IniModel &model, int64_t last)
-{
-    std::vector<std::pair<int64_t, int>> rows;
-    for (int i = 0; i < model.sectionCount(); ++i) {
-        const QByteArray name = model.sectionName(i);
-        bool number = false;
-        const qlonglong row = name.toLongLong(&number);
-        if (number && row >= 0 && row <= last && QByteArray::number(row) == name)
-            rows.emplace_back(row, i);
-    }
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first == b.first; }),
-               rows.end());
-    return rows;
-}
-
 } // namespace
 
 const QList<int> &comparedColumns()
@@ -238,34 +219,10 @@ bool loadSkillFile(const QString &path, bool plain, Catalogue &into, QString *er
         *error = path + QStringLiteral(": ") + file.errorString();
         return false;
     }
-    IniModel model;
-    if (plain)
-        model.loadPlainText(bytes);
-    else
-        loadScrambledBytes(model, std::move(bytes));
-
-    // Rows are read where the file has them, so a count far beyond them costs nothing.
-    const std::vector<std::pair<int64_t, int>> rows = rowSections(model, model.readInteger("Info", "0", 0));
-    static const std::array<QByteArray, Catalogue::kColumns> keys = [] {
-        std::array<QByteArray, Catalogue::kColumns> k;
-        for (int c = 0; c < Catalogue::kColumns; ++c)
-            k[size_t(c)] = QByteArray::number(c);
-        return k;
-    }();
-    for (int c = 0; c < Catalogue::kColumns; ++c) {
-        TextList &column = into.mutableColumn(c);
-        column.clear();
-        // The cells point into the unscrambled text, which the columns keep.
-        column.setSource(model.arena());
-        column.reserve(qsizetype(rows.size()));
-    }
-    for (const auto &[row, section] : rows) {
-        for (int c = 0; c < Catalogue::kColumns; ++c) {
-            bool found;
-            const QByteArrayView value = model.valueIn(section, keys[size_t(c)], &found);
-            into.mutableColumn(c).append(found ? value : QByteArrayView(kNone));
-        }
-    }
+    // The same reader as the catalogue's, so both sides of a comparison are read alike.
+    if (!plain)
+        bytes = XorText(std::move(bytes));
+    into.readSkillRows(bytes, !plain);
     return true;
 }
 

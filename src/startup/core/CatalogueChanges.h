@@ -54,9 +54,10 @@ const QList<int> &comparedColumns();
 QList<int> changedColumns(const SkillChange &change);
 
 // Reads the skill rows of a skills file into the table's 14 columns (nothing else of `into` is
-// touched): scrambled, or plain text when `plain` is set. Rows are read as the catalogue reads them
-// ("None" for a missing key), except that rows the file lacks are left out, so an empty file has no
-// skills. Never creates or changes the file. False with *error set when it cannot be read.
+// touched): scrambled, or plain text when `plain` is set. Rows are read exactly as the catalogue
+// reads res/skills.txt; a row the file lacks reads "None" throughout, which the comparison leaves
+// out, so an empty file has no skills. Never creates or changes the file. False with *error set
+// when it cannot be read.
 bool loadSkillFile(const QString &path, bool plain, Catalogue &into, QString *error);
 
 } // namespace bvt
