@@ -244,6 +244,10 @@ TEST_F(FilterBoxesWithSearch, TheContextMenuOfABoxOffersTheResetBesideTheEditing
         EXPECT_GT(menu->actions().size(), 3) << "the usual entries (cut, copy, paste ...) stay";
         signals.clear();
         reset->trigger();
+        if (edit == search) {
+            EXPECT_NE(boxes->texts(), kNoFilter) << "the reset waits until the menu is done with the key or click";
+        }
+        QCoreApplication::processEvents();
         EXPECT_EQ(boxes->texts(), kNoFilter);
     }
     EXPECT_EQ(signals, std::vector<bool>{}) << "the second reset found nothing to do";

@@ -398,6 +398,7 @@ TEST_F(SkillsWindow, AnEmptyResultSaysSoInsteadOfShowingABlankRowAndEscapeResets
     EXPECT_TRUE(w.noMatchesNote()->isVisibleTo(&w));
     std::unique_ptr<QMenu> menu(w.filterBoxes()->createContextMenu(w.CoType->lineEdit()));
     menu->findChild<QAction *>(QStringLiteral("ResetFiltersAndSearch"))->trigger();
+    QCoreApplication::processEvents();
     EXPECT_EQ(rows(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
     EXPECT_FALSE(w.noMatchesNote()->isVisibleTo(&w));
 }
@@ -470,6 +471,52 @@ TEST_F(SkillsWindow, ControlPlusAndMinusWidenAndNarrowTheCurrentColumn)
     sendKey(w.StringGrid, Qt::Key_Minus, Qt::ControlModifier);
     sendKey(w.StringGrid, Qt::Key_Minus, Qt::ControlModifier);
     EXPECT_EQ(w.StringGrid->columnWidth(2), 139 - 16);
+}
+
+// Keys as the keyboard delivers them to the active window (its shortcuts first).
+TEST_F(SkillsWindow, SearchCountResetAndColumnWidthsWorkFromTheKeyboardAlone)
+{
+    TSkills &w = open();
+    ASSERT_TRUE(activate(&w));
+    pressKey(Qt::CTRL | Qt::Key_F);
+    ASSERT_EQ(QApplication::focusWidget(), w.EdSearch);
+    typeKeys(QStringLiteral("eI"));
+    EXPECT_EQ(rows(), (std::vector<int>{1, 2, 4, 5}));
+    EXPECT_EQ(w.LbCount->text(), QStringLiteral("4 von 6"));
+    typeKeys(QStringLiteral("xq"));
+    EXPECT_TRUE(w.noMatchesNote()->isVisibleTo(&w));
+    EXPECT_EQ(w.LbCount->text(), QStringLiteral("0 von 6"));
+    pressKey(QKeyCombination(Qt::Key_Escape));
+    EXPECT_EQ(w.filterBoxes()->texts(), kNoFilter);
+    EXPECT_EQ(w.LbCount->text(), QStringLiteral("6 von 6"));
+
+    // In a filter box, Esc resets too, and the menu key's menu holds the reset as its last entry.
+    pick(w.CoType, "Standard");
+    EXPECT_EQ(w.LbCount->text(), QStringLiteral("3 von 6"));
+    pressKey(Qt::SHIFT | Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w.CoUnit);
+    pressKey(Qt::SHIFT | Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w.CoType);
+    pressKey(QKeyCombination(Qt::Key_Escape));
+    EXPECT_EQ(w.filterBoxes()->texts(), kNoFilter);
+    pick(w.CoType, "Standard");
+    QMenu *menu = openContextMenuByKey();
+    ASSERT_NE(menu, nullptr);
+    pressKey(QKeyCombination(Qt::Key_Up));
+    ASSERT_EQ(menu->activeAction()->objectName(), QStringLiteral("ResetFiltersAndSearch"));
+    pressKey(QKeyCombination(Qt::Key_Return));
+    EXPECT_EQ(w.filterBoxes()->texts(), kNoFilter);
+    EXPECT_EQ(w.LbCount->text(), QStringLiteral("6 von 6"));
+
+    // Tab from the search box to the grid; Ctrl+Plus widens the current column.
+    pressKey(Qt::CTRL | Qt::Key_F);
+    pressKey(QKeyCombination(Qt::Key_Tab));
+    ASSERT_EQ(QApplication::focusWidget(), w.StringGrid);
+    pressKey(QKeyCombination(Qt::Key_Right));
+    ASSERT_EQ(w.StringGrid->currentIndex().column(), 1);
+    pressKey(Qt::CTRL | Qt::Key_Plus);
+    EXPECT_EQ(w.StringGrid->columnWidth(1), 80 + 16);
+    EXPECT_EQ(w.BtCol2->width(), 82 + 16);
 }
 
 TEST_F(SkillsWindow, ACellWhoseTextIsCutShowsItAsATooltip)

@@ -3,17 +3,20 @@
 // keys of the new-character dialog.
 #include "EditorFixture.h"
 
+#include "browsing/gui/NoMatchesNote.h"
 #include "characters/core/ForumText.h"
 #include "characters/core/ShareCode.h"
 #include "mainwindow/core/RecentFiles.h"
 #include "platform/core/FileIdentity.h"
 #include "platform/gui/CutTextTips.h"
 #include "platform/gui/FileDialogs.h"
+#include "startup/gui/ProgramWindows.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QScopeGuard>
 
 using namespace bvt;
 using bvt::test::CharacterWindowTest;
@@ -121,6 +124,7 @@ TEST_F(EditorComforts, TheCharacterGoesToTheClipboardAsCodeOrAsForumText)
     for (QAction *action : menu->actions())
         if (action->text() == QString::fromUtf8("Als Text für Foren kopieren"))
             action->trigger();
+    QCoreApplication::processEvents();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), characterForumText(editor->currentCharacter()));
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(QString::fromUtf8("Sturm – Magier / Krieger\n")));
 }
@@ -197,4 +201,104 @@ TEST_F(EditorComforts, AListEntryWhoseTextIsCutShowsItAsATooltip)
     EXPECT_EQ(tips->tipFor(feuerball), QString());
     editor->LiLeft->resize(40, editor->LiLeft->height());
     EXPECT_EQ(tips->tipFor(feuerball), QStringLiteral("Feuerball"));
+}
+
+// The keys as a keyboard delivers them to the active window: through its shortcuts first, then to
+// the focus widget.
+TEST_F(EditorComforts, SearchMovesUndoCopyAndSaveWorkFromTheKeyboardAlone)
+{
+    writeCharacter(QStringLiteral("held.fcd"), "[Char]\r\n0=Held\r\n1=Magier\r\n2=M\xF6nch\r\n[Info]\r\n0=1\r\n");
+    TCharacter *editor = openEditor(file(QStringLiteral("held.fcd")));
+    ProgramWindows windows;
+    TMain::setWindowOpener(&windows);
+    const auto noOpener = qScopeGuard([] { TMain::setWindowOpener(nullptr); });
+    ASSERT_TRUE(test::activate(editor));
+    const auto focus = [] { return QApplication::focusWidget(); };
+
+    // Ctrl+F to the left search; typing narrows the list, letter case ignored.
+    test::pressKey(Qt::CTRL | Qt::Key_F);
+    ASSERT_EQ(focus(), editor->EdSearchLeft);
+    test::typeKeys(QStringLiteral("ER"));
+    EXPECT_EQ(rows(editor->LiLeft), (QStringList{QStringLiteral("Eisspeer"), QStringLiteral("Feuerball")}));
+    EXPECT_EQ(editor->LbStatusLeft->text(), QStringLiteral("2 / 7"));
+
+    // Tab to the list, both rows picked with the arrow keys, Enter moves them.
+    test::pressKey(QKeyCombination(Qt::Key_Tab));
+    ASSERT_EQ(focus(), editor->LiLeft);
+    test::pressKey(QKeyCombination(Qt::Key_Home));
+    test::pressKey(Qt::SHIFT | Qt::Key_End);
+    test::pressKey(QKeyCombination(Qt::Key_Return));
+    EXPECT_EQ(names(editor->CharacterSkills()), (QStringList{QStringLiteral("Eisspeer"), QStringLiteral("Feuerball")}));
+    EXPECT_EQ(editor->LbTitle->text(), QStringLiteral("held.fcd *"));
+    EXPECT_TRUE(editor->noMatchesNote(EditorSide::Left)->isVisibleTo(editor));
+
+    // Undo and redo from the list.
+    test::pressKey(Qt::CTRL | Qt::Key_Z);
+    EXPECT_TRUE(editor->CharacterSkills().isEmpty());
+    test::pressKey(Qt::CTRL | Qt::Key_Y);
+    EXPECT_EQ(editor->CharacterSkills().size(), 2);
+
+    // Ctrl+F selects the typed text; Esc resets the side.
+    test::pressKey(Qt::CTRL | Qt::Key_F);
+    ASSERT_EQ(focus(), editor->EdSearchLeft);
+    EXPECT_EQ(editor->EdSearchLeft->selectedText(), QStringLiteral("ER"));
+    test::pressKey(QKeyCombination(Qt::Key_Escape));
+    EXPECT_TRUE(editor->EdSearchLeft->text().isEmpty());
+    EXPECT_EQ(rows(editor->LiLeft).size(), 5);
+
+    // On the right side, Ctrl+F goes to the right search box; the search box's menu resets it.
+    test::pressKey(QKeyCombination(Qt::Key_Tab));
+    test::pressKey(QKeyCombination(Qt::Key_Tab));
+    ASSERT_EQ(focus(), editor->EdSearchRight);
+    test::typeKeys(QStringLiteral("feu"));
+    EXPECT_EQ(rows(editor->LiRight), QStringList{QStringLiteral("Feuerball")});
+    test::pressKey(QKeyCombination(Qt::Key_Tab));
+    ASSERT_EQ(focus(), editor->LiRight);
+    test::pressKey(Qt::CTRL | Qt::Key_F);
+    ASSERT_EQ(focus(), editor->EdSearchRight);
+    QMenu *menu = test::openContextMenuByKey();
+    ASSERT_NE(menu, nullptr);
+    test::pressKey(QKeyCombination(Qt::Key_Up)); // the last entry: the reset
+    ASSERT_EQ(menu->activeAction()->objectName(), QStringLiteral("ResetFiltersAndSearch"));
+    test::pressKey(QKeyCombination(Qt::Key_Return));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(editor->EdSearchRight->text().isEmpty());
+    EXPECT_EQ(rows(editor->LiRight).size(), 2);
+
+    // Ctrl+Shift+C copies the code even from a text box.
+    QGuiApplication::clipboard()->clear();
+    test::pressKey(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
+    const ShareCodeResult read = readShareCode(QGuiApplication::clipboard()->text());
+    ASSERT_TRUE(read.character) << read.error.toStdString();
+    EXPECT_EQ(*read.character, editor->currentCharacter());
+
+    // The window's menu from a list: down to "Als Text für Foren kopieren".
+    test::pressKey(QKeyCombination(Qt::Key_Tab));
+    ASSERT_EQ(focus(), editor->LiRight);
+    menu = test::openContextMenuByKey();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->parent(), editor);
+    test::pressKey(QKeyCombination(Qt::Key_Up));
+    ASSERT_EQ(menu->activeAction()->text(), QString::fromUtf8("Als Text für Foren kopieren"));
+    test::pressKey(QKeyCombination(Qt::Key_Return));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), characterForumText(editor->currentCharacter()));
+
+    // Ctrl+Shift+V, the main window's key, works here too: the copied code opens a new editor.
+    QGuiApplication::clipboard()->setText(makeShareCode(editor->currentCharacter()));
+    test::pressKey(Qt::CTRL | Qt::SHIFT | Qt::Key_V);
+    TCharacter *fromCode = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *e = qobject_cast<TCharacter *>(w); e && e != editor && e->isVisible())
+            fromCode = e;
+    ASSERT_NE(fromCode, nullptr);
+    EXPECT_EQ(fromCode->currentCharacter(), editor->currentCharacter());
+    EXPECT_TRUE(fromCode->FilePath.isEmpty());
+
+    // Ctrl+S saves the first editor to its file without a dialog.
+    ASSERT_TRUE(test::activate(editor));
+    test::pressKey(Qt::CTRL | Qt::Key_S);
+    EXPECT_TRUE(FileDialogs::requests().isEmpty());
+    EXPECT_EQ(names(readCharacterFile(file(QStringLiteral("held.fcd"))).data.skills),
+              (QStringList{QStringLiteral("Eisspeer"), QStringLiteral("Feuerball")}));
+    EXPECT_FALSE(editor->Modified);
 }

@@ -505,6 +505,7 @@ TEST_F(MainWindow, TheContextMenuOffersTheLastCharactersAndDropsOnesThatAreGone)
     EXPECT_TRUE(texts[4].startsWith(QStringLiteral("&2  alt.fcd  ("))) << texts[4].toStdString();
 
     menu->findChild<QAction *>(QStringLiteral("Recent1"))->trigger();
+    QCoreApplication::processEvents();
     EXPECT_EQ(opener.opened, QStringList{QStringLiteral("character ") + old});
     EXPECT_EQ(main->OpenFiles, QStringList{old});
     main->OpenRecentFile(old);

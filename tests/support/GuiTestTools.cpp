@@ -1,11 +1,16 @@
 #include "support/GuiTestTools.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFileInfo>
 #include <QImage>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QWidget>
@@ -78,6 +83,87 @@ QAction *actionForKey(QWidget *window, const QKeySequence &key)
         if (action->shortcuts().contains(key))
             return action;
     return nullptr;
+}
+
+} // namespace bvt::test
+
+namespace bvt::test {
+
+bool activate(QWidget *window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+    const QDeadlineTimer deadline(5000);
+    while (QApplication::activeWindow() != window && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return QApplication::activeWindow() == window;
+}
+
+static QWidget *keyReceiver()
+{
+    if (QWidget *popup = QApplication::activePopupWidget())
+        return popup->focusWidget() ? popup->focusWidget() : popup;
+    if (QWidget *focus = QApplication::focusWidget())
+        return focus;
+    return QApplication::activeWindow();
+}
+
+static QString keyText(QKeyCombination key)
+{
+    if (key.keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return {};
+    switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return QStringLiteral("\r");
+    case Qt::Key_Escape:
+        return QStringLiteral("\x1b");
+    default:
+        break;
+    }
+    return {};
+}
+
+static void sendKeyPair(QKeyCombination key, const QString &text)
+{
+    QWidget *receiver = keyReceiver();
+    ASSERT_NE(receiver, nullptr) << "no active window for the key";
+    // Not marked spontaneous: the application offers it to the shortcuts before the widget, as it
+    // does with a key from the window system.
+    QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers(), text);
+    QCoreApplication::sendEvent(receiver, &press);
+    if (QWidget *after = keyReceiver()) {
+        QKeyEvent release(QEvent::KeyRelease, key.key(), key.keyboardModifiers(), text);
+        QCoreApplication::sendEvent(after, &release);
+    }
+    QCoreApplication::processEvents();
+}
+
+void pressKey(QKeyCombination key) { sendKeyPair(key, keyText(key)); }
+
+QMenu *openContextMenuByKey()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return nullptr;
+    // What the window system sends for the menu key: a keyboard context-menu event to the focus
+    // widget, which passes it to its parents until one takes it.
+    const QPoint middle = focus->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, middle, focus->mapToGlobal(middle));
+    QCoreApplication::sendEvent(focus, &event);
+    QCoreApplication::processEvents();
+    return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+}
+
+void typeKeys(const QString &text)
+{
+    for (const QChar c : text) {
+        const QChar upper = c.toUpper();
+        const Qt::Key key = upper.unicode() < 0x80 ? Qt::Key(upper.unicode()) : Qt::Key_unknown;
+        const Qt::KeyboardModifiers shift = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+        sendKeyPair(QKeyCombination(shift, key), QString(c));
+    }
 }
 
 } // namespace bvt::test

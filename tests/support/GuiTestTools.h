@@ -2,6 +2,7 @@
 // Helpers of the window tests: real small pictures, and mouse events delivered to a control
 // through the application object (so its error display sees what the handlers throw).
 #include <QColor>
+#include <QKeyCombination>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -17,6 +18,7 @@
 
 class QAction;
 class QKeySequence;
+class QMenu;
 class QWidget;
 
 namespace bvt::test {
@@ -32,6 +34,16 @@ void sendPress(QWidget *widget, int button = 1);
 
 // The window's action that this key triggers (as a key press would); null when there is none.
 QAction *actionForKey(QWidget *window, const QKeySequence &key);
+
+// Makes the window the active one, as a click on it would; false when the platform did not.
+bool activate(QWidget *window);
+// A key pressed and released on the keyboard: it goes to the focus widget of the active window
+// and through the program's shortcuts first, as a real key does.
+void pressKey(QKeyCombination key);
+// Text typed key by key into the focus widget.
+void typeKeys(const QString &text);
+// The menu key on the focus widget: the context menu it opens, or null.
+QMenu *openContextMenuByKey();
 
 // The texts of the message boxes recorded so far (of one kind, or of every kind).
 QStringList shownBoxTexts(std::optional<Dialogs::Kind> kind = std::nullopt);

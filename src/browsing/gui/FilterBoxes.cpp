@@ -1,6 +1,7 @@
 #include "browsing/gui/FilterBoxes.h"
 
 #include "platform/core/TextCodec.h"
+#include "platform/gui/ContextMenus.h"
 #include "startup/core/Catalogue.h"
 
 #include <QComboBox>
@@ -38,18 +39,20 @@ FilterBoxes::FilterBoxes(QComboBox *classBox, QComboBox *typeBox, QComboBox *att
         m_lastText[size_t(which)] = combo->currentText();
         connect(combo, &QComboBox::editTextChanged, this, [this, which] { boxTextChanged(which); });
         connect(combo, &QComboBox::currentTextChanged, this, [this, which] { boxTextChanged(which); });
-        offerReset(combo->lineEdit());
+        // A click reaches the text field; keys reach the box, which holds the focus and hands them
+        // on to the text field past its event filters (and the menu key's menu would be the text
+        // field's plain one, without the reset).
+        offerReset(combo->lineEdit(), combo->lineEdit());
+        offerReset(combo, combo->lineEdit());
     }
 }
 
-void FilterBoxes::offerReset(QLineEdit *edit)
+void FilterBoxes::offerReset(QWidget *control, QLineEdit *edit)
 {
-    edit->installEventFilter(this);
-    edit->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(edit, &QWidget::customContextMenuRequested, this, [this, edit](const QPoint &at) {
-        QMenu *menu = createContextMenu(edit);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(edit->mapToGlobal(at));
+    control->installEventFilter(this);
+    control->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(control, &QWidget::customContextMenuRequested, this, [this, control, edit](const QPoint &at) {
+        popupContextMenu(createContextMenu(edit), control->mapToGlobal(at));
     });
 }
 
@@ -57,8 +60,8 @@ QMenu *FilterBoxes::createContextMenu(QLineEdit *edit)
 {
     QMenu *menu = edit->createStandardContextMenu();
     menu->addSeparator();
-    QAction *reset = menu->addAction(kResetEntry, this, &FilterBoxes::resetFiltersAndSearch);
-    reset->setShortcut(QKeySequence(Qt::Key_Escape));
+    QAction *reset = addDeferredEntry(menu, kResetEntry, QKeySequence(Qt::Key_Escape), this,
+                                      [this] { resetFiltersAndSearch(); });
     reset->setObjectName(QStringLiteral("ResetFiltersAndSearch"));
     return menu;
 }
@@ -81,7 +84,7 @@ void FilterBoxes::setSearchBox(QLineEdit *box)
     box->setPlaceholderText(QString::fromUtf8("Suchen …"));
     box->setToolTip(QString::fromUtf8("Sucht in Name und Beschreibung (Groß- und Kleinschreibung egal).\n"
                                       "Esc setzt Filter und Suche zurück."));
-    offerReset(box);
+    offerReset(box, box);
     connect(box, &QLineEdit::textChanged, this, [this] {
         if (m_quiet == 0)
             Q_EMIT searchChanged();

@@ -15,6 +15,7 @@
 class QComboBox;
 class QLineEdit;
 class QMenu;
+class QWidget;
 
 namespace bvt {
 
@@ -71,7 +72,8 @@ protected:
 
 private:
     void boxTextChanged(FilterBox box);
-    void offerReset(QLineEdit *edit);
+    // The reset on Esc in a control and on its context menu, which edits the text field.
+    void offerReset(QWidget *control, QLineEdit *edit);
     void setBoxText(FilterBox box, const QString &text);
     void replaceEntries(FilterBox box, const QList<QByteArray> &entries);
 

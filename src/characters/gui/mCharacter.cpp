@@ -16,6 +16,7 @@
 #include "platform/core/TextCodec.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Controls.h"
+#include "platform/gui/ContextMenus.h"
 #include "platform/gui/CutTextTips.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/PictureControl.h"
@@ -944,21 +945,14 @@ void TCharacter::CopyForumText()
 QMenu *TCharacter::createContextMenu()
 {
     auto *menu = new QMenu(this);
-    menu->addAction(m_save);
-    menu->addAction(m_saveAs);
+    addDeferredEntry(menu, m_save);
+    addDeferredEntry(menu, m_saveAs);
     menu->addSeparator();
-    m_undo->setEnabled(canUndo());
-    m_redo->setEnabled(canRedo());
-    menu->addAction(m_undo);
-    menu->addAction(m_redo);
+    addDeferredEntry(menu, m_undo)->setEnabled(canUndo());
+    addDeferredEntry(menu, m_redo)->setEnabled(canRedo());
     menu->addSeparator();
-    menu->addAction(m_copyCode);
-    menu->addAction(m_copyText);
-    // The actions stay usable by their keys once the menu is gone.
-    connect(menu, &QMenu::aboutToHide, this, [this] {
-        m_undo->setEnabled(true);
-        m_redo->setEnabled(true);
-    });
+    addDeferredEntry(menu, m_copyCode);
+    addDeferredEntry(menu, m_copyText);
     return menu;
 }
 
@@ -966,9 +960,7 @@ void TCharacter::contextMenuEvent(QContextMenuEvent *event)
 {
     if (m_inputBlocks > 0)
         return;
-    QMenu *menu = createContextMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    popupContextMenu(createContextMenu(), event->globalPos());
 }
 
 } // namespace bvt

@@ -7,6 +7,7 @@
 #include "mainwindow/gui/WindowOpener.h"
 #include "platform/core/TextCodec.h"
 #include "platform/gui/Application.h"
+#include "platform/gui/ContextMenus.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/PictureControl.h"
@@ -160,9 +161,7 @@ void TMain::createActions()
         auto *a = new QAction(this);
         a->setShortcut(key);
         connect(a, &QAction::triggered, this, [this] {
-            QMenu *menu = createContextMenu();
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu->popup(BtLoad->mapToGlobal(QPoint(0, BtLoad->height())));
+            popupContextMenu(createContextMenu(), BtLoad->mapToGlobal(QPoint(0, BtLoad->height())));
         });
         addAction(a);
     }
@@ -250,31 +249,29 @@ void TMain::OpenFromClipboard()
 QMenu *TMain::createContextMenu()
 {
     auto *menu = new QMenu(this);
-    menu->addAction(QStringLiteral("Neuer Charakter"), QKeySequence(Qt::CTRL | Qt::Key_N), this,
-                    [this] { runGuarded([this] { BtCreateClick(); }); });
-    menu->addAction(QStringLiteral("Charakter laden ..."), QKeySequence(Qt::CTRL | Qt::Key_O), this,
-                    [this] { runGuarded([this] { BtLoadClick(); }); });
-    menu->addAction(QString::fromUtf8("Charakter aus Code öffnen"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V),
-                    this, [this] { runGuarded([this] { OpenFromClipboard(); }); });
+    addDeferredEntry(menu, QStringLiteral("Neuer Charakter"), QKeySequence(Qt::CTRL | Qt::Key_N), this,
+                     [this] { runGuarded([this] { BtCreateClick(); }); });
+    addDeferredEntry(menu, QStringLiteral("Charakter laden ..."), QKeySequence(Qt::CTRL | Qt::Key_O), this,
+                     [this] { runGuarded([this] { BtLoadClick(); }); });
+    addDeferredEntry(menu, QString::fromUtf8("Charakter aus Code öffnen"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V),
+                     this, [this] { runGuarded([this] { OpenFromClipboard(); }); });
     menu->addSection(QString::fromUtf8("Zuletzt geöffnet"));
     const QStringList recent = readRecentFiles();
     if (recent.isEmpty())
         menu->addAction(QStringLiteral("(keine)"))->setEnabled(false);
     for (int i = 0; i < recent.size(); ++i) {
-        QAction *entry = menu->addAction(recentEntryText(i, recent[i], menu->fontMetrics()));
-        entry->setObjectName(QStringLiteral("Recent%1").arg(i));
-        entry->setToolTip(QDir::toNativeSeparators(recent[i]));
         const QString path = recent[i];
-        connect(entry, &QAction::triggered, this, [this, path] { runGuarded([this, path] { OpenRecentFile(path); }); });
+        QAction *entry = addDeferredEntry(menu, recentEntryText(i, path, menu->fontMetrics()), {}, this,
+                                          [this, path] { runGuarded([this, path] { OpenRecentFile(path); }); });
+        entry->setObjectName(QStringLiteral("Recent%1").arg(i));
+        entry->setToolTip(QDir::toNativeSeparators(path));
     }
     return menu;
 }
 
 void TMain::contextMenuEvent(QContextMenuEvent *event)
 {
-    QMenu *menu = createContextMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    popupContextMenu(createContextMenu(), event->globalPos());
 }
 
 void TMain::BtListClick()
