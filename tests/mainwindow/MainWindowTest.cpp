@@ -22,6 +22,7 @@
 #include "support/ProgramFolder.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -524,6 +525,29 @@ TEST_F(MainWindow, TheContextMenuOffersTheLastCharactersAndDropsOnesThatAreGone)
     EXPECT_EQ(entryTexts(menu.get()).last(), QStringLiteral("(keine)"));
 }
 
+TEST_F(MainWindow, TheMenuKeyOpensTheMenuWhoseEntriesTheArrowKeysReach)
+{
+    folder.writeRaw(QStringLiteral("chars/alt.fcd"), "x");
+    folder.writeRaw(QStringLiteral("chars/neu.fcd"), "x");
+    const QString old = fileIdentity(folder.path(QStringLiteral("chars/alt.fcd")));
+    addRecentFile(old);
+    addRecentFile(fileIdentity(folder.path(QStringLiteral("chars/neu.fcd"))));
+    auto main = makeMain();
+    ASSERT_TRUE(test::activate(main.get()));
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Menu), Qt::SHIFT | Qt::Key_F10}) {
+        test::pressKey(key);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << QKeySequence(key).toString().toStdString();
+        EXPECT_EQ(menu->pos(), main->BtLoad->mapToGlobal(QPoint(0, main->BtLoad->height())));
+        test::pressKey(QKeyCombination(Qt::Key_Escape));
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
+    // Up from the top reaches the last entry, the oldest character.
+    test::pressKey(QKeyCombination(Qt::Key_Menu));
+    test::pressKey(QKeyCombination(Qt::Key_Up));
+    test::pressKey(QKeyCombination(Qt::Key_Return));
+    EXPECT_EQ(opener.opened, QStringList{QStringLiteral("character ") + old});
+}
 
 TEST_F(MainWindow, TheChangesMarkerShowsWhileAnEarlierSkillListIsKept)
 {

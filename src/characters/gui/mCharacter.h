@@ -130,39 +130,39 @@ public:
     QString FilePath;
     ModifiedFlag Modified;
 
-    PictureControl *ImBackground;
-    PictureControl *ImClose;
-    PictureControl *BtSave;
-    PictureControl *BtSaveAs;
-    QLineEdit *EdName;
+    PictureControl *ImBackground = nullptr;
+    PictureControl *ImClose = nullptr;
+    PictureControl *BtSave = nullptr;
+    PictureControl *BtSaveAs = nullptr;
+    QLineEdit *EdName = nullptr;
     QComboBox *CbClass1;
     QComboBox *CbClass2;
-    PictureControl *ImLeft;
-    QTextEdit *MeLeft;
-    PictureControl *ImRight;
-    QTextEdit *MeRight;
-    QLabel *LbStatusLeft;
-    QLabel *LbStatusRight;
-    QComboBox *CoClassLeft;
-    QComboBox *CoAttributeLeft;
-    QComboBox *CoTypeLeft;
-    QComboBox *CoUnitLeft;
-    QComboBox *CoClassRight;
-    QComboBox *CoAttributeRight;
-    QComboBox *CoTypeRight;
-    QComboBox *CoUnitRight;
-    PictureControl *BtAdd;
-    PictureControl *BtRemove;
-    QListView *LiLeft;
-    QListView *LiRight;
+    PictureControl *ImLeft = nullptr;
+    QTextEdit *MeLeft = nullptr;
+    PictureControl *ImRight = nullptr;
+    QTextEdit *MeRight = nullptr;
+    QLabel *LbStatusLeft = nullptr;
+    QLabel *LbStatusRight = nullptr;
+    QComboBox *CoClassLeft = nullptr;
+    QComboBox *CoAttributeLeft = nullptr;
+    QComboBox *CoTypeLeft = nullptr;
+    QComboBox *CoUnitLeft = nullptr;
+    QComboBox *CoClassRight = nullptr;
+    QComboBox *CoAttributeRight = nullptr;
+    QComboBox *CoTypeRight = nullptr;
+    QComboBox *CoUnitRight = nullptr;
+    PictureControl *BtAdd = nullptr;
+    PictureControl *BtRemove = nullptr;
+    QListView *LiLeft = nullptr;
+    QListView *LiRight = nullptr;
     // The search boxes above the lists.
-    QLineEdit *EdSearchLeft;
-    QLineEdit *EdSearchRight;
-    PictureControl *BtGoFgrLeft;
-    PictureControl *BtGoFgrRight;
-    ProgressWindow *JvProgressDialog;
+    QLineEdit *EdSearchLeft = nullptr;
+    QLineEdit *EdSearchRight = nullptr;
+    PictureControl *BtGoFgrLeft = nullptr;
+    PictureControl *BtGoFgrRight = nullptr;
+    ProgressWindow *JvProgressDialog = nullptr;
     // The title area's file name and unsaved mark, beside the design's caption.
-    QLabel *LbTitle;
+    QLabel *LbTitle = nullptr;
 
 protected:
     // FormCloseQuery, then FormClose.
