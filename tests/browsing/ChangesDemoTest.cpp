@@ -10,6 +10,7 @@
 #include "mainwindow/core/RecentFiles.h"
 #include "mainwindow/gui/mMain.h"
 #include "network/core/ServicePaths.h"
+#include "platform/gui/CutTextTips.h"
 #include "platform/core/FileIdentity.h"
 #include "platform/core/TextCodec.h"
 #include "platform/gui/Application.h"
@@ -237,6 +238,16 @@ TEST_P(ChangesDemo, TheWindowShowsTheDemoUpdatesChanges)
     EXPECT_TRUE(Changes->MeBefore->toPlainText().isEmpty());
     EXPECT_FALSE(Changes->MeAfter->toPlainText().isEmpty());
     saveScreenshot(Changes, QStringLiteral("changes-added"));
+
+    // A cell whose text is cut shows it whole as a tooltip.
+    CutTextTips *tips = Changes->LiChanges->findChild<CutTextTips *>();
+    ASSERT_NE(tips, nullptr);
+    const QModelIndex cell = Changes->LiChanges->model()->index(0, 1);
+    const QString text = cell.data().toString();
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_EQ(tips->tipFor(cell), QString());
+    Changes->LiChanges->setColumnWidth(1, 12);
+    EXPECT_EQ(tips->tipFor(cell), text);
 }
 
 TEST_P(ChangesDemo, TheClassFilterOfTheSkillListNarrowsTheChanges)

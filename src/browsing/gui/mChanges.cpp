@@ -8,6 +8,7 @@
 #include "mainwindow/gui/mMain.h"
 #include "platform/core/FileError.h"
 #include "platform/core/TextCodec.h"
+#include "platform/gui/CutTextTips.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/PictureControl.h"
@@ -193,6 +194,7 @@ void TChanges::createChangeGrid()
     LiChanges->setSelectionMode(QAbstractItemView::SingleSelection);
     LiChanges->setItemDelegate(new KindColours(LiChanges));
     LiChanges->setWordWrap(false);
+    new CutTextTips(LiChanges);
     const auto widths = [this] {
         for (int c = 0; c < kListColumns; ++c)
             LiChanges->setColumnWidth(c, kHeaders[size_t(c)].width());
