@@ -3,7 +3,7 @@
 // narrow and the header pictures sort, with the selected skill in the detail pane at the bottom.
 // One is open at a time (the main window refuses a second); it deletes itself when closed.
 #include "browsing/core/SkillFilters.h"
-#include "browsing/gui/EventPacer.h"
+#include "platform/gui/EventPacer.h"
 #include "platform/gui/SkinnedWindow.h"
 
 #include <QByteArrayView>

@@ -1,6 +1,6 @@
 #include "characters/gui/mCharacter.h"
 
-#include "browsing/gui/EventPacer.h"
+#include "platform/gui/EventPacer.h"
 #include "browsing/gui/FilterBoxes.h"
 #include "browsing/gui/NoMatchesNote.h"
 #include "browsing/gui/SkillDetailPaneView.h"

@@ -4,7 +4,7 @@
 #include "network/core/HttpClient.h"
 #include "network/core/ServicePaths.h"
 #include "network/core/Transfer.h"
-#include "browsing/gui/EventPacer.h"
+#include "platform/gui/EventPacer.h"
 #include "platform/core/SaveFile.h"
 #include "platform/core/TextCodec.h"
 #include "platform/gui/Application.h"

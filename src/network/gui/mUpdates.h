@@ -2,7 +2,7 @@
 // The updater window: decides whether an update is due and, when the user asks for it, brings
 // skill pictures, design files and the program files in line with the checksums of the lists,
 // makes the offered state the installed one and restarts the program through update.exe.
-#include "browsing/gui/EventPacer.h"
+#include "platform/gui/EventPacer.h"
 #include "network/core/UpdatePlan.h"
 #include "platform/gui/SkinnedWindow.h"
 #include "platform/gui/SmoothProgressBar.h"

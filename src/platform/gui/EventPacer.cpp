@@ -1,4 +1,4 @@
-#include "browsing/gui/EventPacer.h"
+#include "platform/gui/EventPacer.h"
 
 #include "platform/gui/Application.h"
 
