@@ -1,6 +1,6 @@
 #include "SyntheticCatalogue.h"
 
-#include "startup/core/IniFile.h"
+#include "data/IniFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,8 +7,8 @@
 #include "platform/core/TextCodec.h"
 #include "platform/core/Environment.h"
 #include "presentation/core/Language.h"
-#include "startup/core/Catalogue.h"
-#include "startup/core/IniFile.h"
+#include "data/Catalogue.h"
+#include "data/IniFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -5,8 +5,8 @@
 #include "SyntheticCatalogue.h"
 
 #include "platform/core/Environment.h"
-#include "startup/core/Catalogue.h"
-#include "startup/core/IniFile.h"
+#include "data/Catalogue.h"
+#include "data/IniFile.h"
 
 #include <QCoreApplication>
 #include <QFile>

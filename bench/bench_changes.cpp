@@ -5,9 +5,9 @@
 #include "SyntheticCatalogue.h"
 
 #include "platform/core/Environment.h"
-#include "startup/core/Catalogue.h"
-#include "startup/core/CatalogueChanges.h"
-#include "startup/core/IniFile.h"
+#include "data/Catalogue.h"
+#include "data/CatalogueChanges.h"
+#include "data/IniFile.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -10,8 +10,8 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Seams.h"
 #include "presentation/core/Language.h"
-#include "startup/core/Catalogue.h"
-#include "startup/core/IniFile.h"
+#include "data/Catalogue.h"
+#include "data/IniFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,9 @@
 // say, the catalogue stays within a bound linear in the files; where the counts are small enough to
 // read key by key, it must hold exactly what those lookups give.
 #include "FuzzSupport.h"
-#include "startup/core/Catalogue.h"
-#include "startup/core/IniFile.h"
-#include "startup/core/RunState.h"
+#include "data/Catalogue.h"
+#include "data/IniFile.h"
+#include "data/RunState.h"
 #include "support/DescribedCatalogue.h"
 
 using namespace bvt;

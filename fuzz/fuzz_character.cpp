@@ -3,9 +3,9 @@
 // the others as the text they were read as (read back by the rules of a List entry).
 #include "FuzzSupport.h"
 #include "characters/core/CharacterFile.h"
-#include "startup/core/Catalogue.h"
-#include "startup/core/IniFile.h"
-#include "startup/core/RunState.h"
+#include "data/Catalogue.h"
+#include "data/IniFile.h"
+#include "data/RunState.h"
 
 using namespace bvt;
 

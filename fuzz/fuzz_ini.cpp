@@ -2,7 +2,7 @@
 // the first did. Every entry must be found by its section and key, and a value read from the model
 // must be writable into it.
 #include "FuzzSupport.h"
-#include "startup/core/IniFile.h"
+#include "data/IniFile.h"
 
 #include <set>
 

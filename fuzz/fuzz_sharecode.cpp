@@ -3,7 +3,7 @@
 // character (a name travels as a number only when that number reads back as the same spelling).
 #include "FuzzSupport.h"
 #include "characters/core/ShareCode.h"
-#include "startup/core/Catalogue.h"
+#include "data/Catalogue.h"
 
 #include <algorithm>
 

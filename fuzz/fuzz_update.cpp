@@ -4,8 +4,8 @@
 #include "FuzzSupport.h"
 #include "network/core/UpdatePlan.h"
 #include "presentation/core/Design.h"
-#include "startup/core/IniFile.h"
-#include "startup/core/RunState.h"
+#include "data/IniFile.h"
+#include "data/RunState.h"
 #include "startup/core/StartupSequence.h"
 
 using namespace bvt;

@@ -1,6 +1,6 @@
 #pragma once
 // Small in-memory catalogues and language files for the browsing tests.
-#include "startup/core/Catalogue.h"
+#include "data/Catalogue.h"
 #include "support/ProgramFolder.h"
 
 #include <QByteArray>

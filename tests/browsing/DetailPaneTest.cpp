@@ -4,8 +4,8 @@
 #include "platform/core/TextCodec.h"
 #include "presentation/core/Design.h"
 #include "presentation/core/Language.h"
-#include "startup/core/Folders.h"
-#include "startup/core/RunState.h"
+#include "data/Folders.h"
+#include "data/RunState.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -10,8 +10,8 @@
 #include "platform/gui/Seams.h"
 #include "platform/gui/SkinnedWindow.h"
 #include "presentation/gui/Skin.h"
-#include "startup/core/Folders.h"
-#include "startup/core/RunState.h"
+#include "data/Folders.h"
+#include "data/RunState.h"
 
 #include <QFile>
 #include <QLabel>

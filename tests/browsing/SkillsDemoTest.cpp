@@ -16,8 +16,8 @@
 #include "presentation/core/Design.h"
 #include "presentation/core/Language.h"
 #include "presentation/gui/Skin.h"
-#include "startup/core/Catalogue.h"
-#include "startup/core/Folders.h"
+#include "data/Catalogue.h"
+#include "data/Folders.h"
 #include "support/ProgramFolder.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 // the cost icons and a style file.
 #include "browsing/BrowsingFixtures.h"
 #include "presentation/core/Language.h"
-#include "startup/core/Catalogue.h"
+#include "data/Catalogue.h"
 #include "support/GuiTestTools.h"
 #include "support/ProgramFolder.h"
 

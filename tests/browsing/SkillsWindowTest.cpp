@@ -17,8 +17,8 @@
 #include "platform/gui/PictureControl.h"
 #include "platform/gui/ProgressWindow.h"
 #include "platform/gui/Seams.h"
-#include "startup/core/Folders.h"
-#include "startup/core/RunState.h"
+#include "data/Folders.h"
+#include "data/RunState.h"
 #include "startup/gui/ProgramWindows.h"
 #include "support/GuiTestTools.h"
 

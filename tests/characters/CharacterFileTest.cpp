@@ -4,8 +4,8 @@
 #include "platform/core/FileError.h"
 #include "platform/core/SaveFile.h"
 #include "presentation/core/Language.h"
-#include "startup/core/Catalogue.h"
-#include "startup/core/RunState.h"
+#include "data/Catalogue.h"
+#include "data/RunState.h"
 #include "support/ProgramFolder.h"
 
 #include <QFile>

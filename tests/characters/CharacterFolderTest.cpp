@@ -1,8 +1,8 @@
 // The folder the character dialogs start in, kept in bvt.ini from one run to the next.
 #include "characters/core/CharacterFolder.h"
 
-#include "startup/core/Folders.h"
-#include "startup/core/IniFile.h"
+#include "data/Folders.h"
+#include "data/IniFile.h"
 #include "support/ProgramFolder.h"
 
 #include <QDir>

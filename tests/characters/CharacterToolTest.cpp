@@ -1,7 +1,7 @@
 // bvt-tool character: the character as the editor loads it, as key=value lines in UTF-8.
 #include "Commands.h"
 
-#include "startup/core/RunState.h"
+#include "data/RunState.h"
 #include "support/ProgramFolder.h"
 #include "support/ToolRun.h"
 

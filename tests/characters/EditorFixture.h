@@ -21,9 +21,9 @@
 #include "platform/gui/FileDialogs.h"
 #include "platform/gui/Seams.h"
 #include "presentation/core/Language.h"
-#include "startup/core/Catalogue.h"
-#include "startup/core/Folders.h"
-#include "startup/core/RunState.h"
+#include "data/Catalogue.h"
+#include "data/Folders.h"
+#include "data/RunState.h"
 #include "support/GuiTestTools.h"
 #include "support/ProgramFolder.h"
 

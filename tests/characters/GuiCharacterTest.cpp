@@ -9,7 +9,7 @@
 #include "platform/gui/Desktop.h"
 #include "platform/gui/PictureControl.h"
 #include "platform/gui/ProgressWindow.h"
-#include "startup/core/IniFile.h"
+#include "data/IniFile.h"
 #include "startup/gui/ProgramWindows.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 
 #include "browsing/BrowsingFixtures.h"
 #include "presentation/core/Language.h"
-#include "startup/core/Catalogue.h"
+#include "data/Catalogue.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,7 +1,7 @@
 // bvt-tool share-code and from-share-code: a character file to a code and back to a file that
 // reads as the original did.
 #include "characters/core/CharacterFile.h"
-#include "startup/core/IniFile.h"
+#include "data/IniFile.h"
 #include "support/ProgramFolder.h"
 #include "support/ToolRun.h"
 

@@ -1,7 +1,7 @@
 // The characters a catalogue change touches, read from real character files.
 #include "characters/core/TouchedCharacters.h"
 
-#include "startup/core/Catalogue.h"
+#include "data/Catalogue.h"
 #include "support/ProgramFolder.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 // the design choices and switch, the temporary files.
 #include "mainwindow/core/MainStart.h"
 #include "mainwindow/core/WindowTracking.h"
-#include "startup/core/Folders.h"
-#include "startup/core/IniFile.h"
+#include "data/Folders.h"
+#include "data/IniFile.h"
 #include "support/ProgramFolder.h"
 
 #include <QDir>

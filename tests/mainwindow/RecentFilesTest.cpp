@@ -1,8 +1,8 @@
 // The list of characters opened last, kept in bvt.ini.
 #include "mainwindow/core/RecentFiles.h"
 #include "platform/core/SaveFile.h"
-#include "startup/core/Folders.h"
-#include "startup/core/IniFile.h"
+#include "data/Folders.h"
+#include "data/IniFile.h"
 #include "support/ProgramFolder.h"
 
 #include <QDir>

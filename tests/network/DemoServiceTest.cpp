@@ -7,8 +7,8 @@
 #include "network/core/ServicePaths.h"
 #include "network/core/Transfer.h"
 #include "platform/core/TextCodec.h"
-#include "startup/core/Catalogue.h"
-#include "startup/core/IniFile.h"
+#include "data/Catalogue.h"
+#include "data/IniFile.h"
 #include "startup/core/StartupChecks.h"
 
 #include <QDir>

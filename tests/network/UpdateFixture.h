@@ -15,10 +15,10 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Seams.h"
 #include "presentation/core/Language.h"
-#include "startup/core/Catalogue.h"
-#include "startup/core/Folders.h"
-#include "startup/core/IniFile.h"
-#include "startup/core/RunState.h"
+#include "data/Catalogue.h"
+#include "data/Folders.h"
+#include "data/IniFile.h"
+#include "data/RunState.h"
 #include "support/GuiTestTools.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // The updater's rules without a window: the decision whether an update is due, the lists an
 // update run walks with their step total, and the texts of its progress display.
 #include "network/core/UpdatePlan.h"
-#include "startup/core/IniFile.h"
-#include "startup/core/RunState.h"
+#include "data/IniFile.h"
+#include "data/RunState.h"
 #include "support/ProgramFolder.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "presentation/core/Design.h"
 #include "presentation/core/Language.h"
 #include "presentation/gui/Skin.h"
-#include "startup/core/Folders.h"
-#include "startup/core/IniFile.h"
+#include "data/Folders.h"
+#include "data/IniFile.h"
 #include "support/GuiTestTools.h"
 #include "support/ProgramFolder.h"
 

@@ -1,5 +1,5 @@
 #include "presentation/core/Language.h"
-#include "startup/core/RunState.h"
+#include "data/RunState.h"
 #include "support/ProgramFolder.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "startup/core/Folders.h"
-#include "startup/core/IniFile.h"
-#include "startup/core/Numbers.h"
-#include "startup/core/RunState.h"
+#include "data/Folders.h"
+#include "data/IniFile.h"
+#include "data/Numbers.h"
+#include "data/RunState.h"
 #include "startup/core/StartupChecks.h"
 #include "support/ProgramFolder.h"
 

@@ -7,8 +7,8 @@
 #include "mainwindow/gui/mMain.h"
 #include "platform/core/SaveFile.h"
 #include "platform/gui/PictureControl.h"
-#include "startup/core/Folders.h"
-#include "startup/core/PreviousCatalogue.h"
+#include "data/Folders.h"
+#include "data/PreviousCatalogue.h"
 
 #include <QDateTime>
 #include <QDir>

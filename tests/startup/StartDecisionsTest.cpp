@@ -1,8 +1,8 @@
 // The start-up's decisions that need no window: options, connection wait, update decision,
 // the recovery's design downloads, the windows opened at the end and the fixed messages.
 #include "network/ServiceFixture.h"
-#include "startup/core/IniFile.h"
-#include "startup/core/RunState.h"
+#include "data/IniFile.h"
+#include "data/RunState.h"
 #include "startup/core/StartupSequence.h"
 #include "support/ProgramFolder.h"
 

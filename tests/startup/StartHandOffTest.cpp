@@ -4,7 +4,7 @@
 #include "mainwindow/gui/mMain.h"
 #include "platform/core/TextCodec.h"
 #include "presentation/core/Language.h"
-#include "startup/core/Catalogue.h"
+#include "data/Catalogue.h"
 #include "startup/core/HandOff.h"
 
 #include <QDir>

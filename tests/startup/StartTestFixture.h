@@ -14,7 +14,7 @@
 #include "platform/gui/Desktop.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Seams.h"
-#include "startup/core/IniFile.h"
+#include "data/IniFile.h"
 #include "startup/gui/ProgramWindows.h"
 #include "startup/gui/mStart.h"
 

@@ -2,8 +2,8 @@
 // The catalogue as the loading steps read it key by key (one lookup per cell), kept deliberately
 // naive: tests and the fuzz target compare the real loader with it on files small enough to read
 // this way.
-#include "startup/core/Catalogue.h"
-#include "startup/core/IniFile.h"
+#include "data/Catalogue.h"
+#include "data/IniFile.h"
 
 #include <QByteArray>
 

@@ -3,9 +3,9 @@
 #include "platform/core/Environment.h"
 #include "presentation/core/Design.h"
 #include "presentation/core/Language.h"
-#include "startup/core/Catalogue.h"
-#include "startup/core/IniFile.h"
-#include "startup/core/RunState.h"
+#include "data/Catalogue.h"
+#include "data/IniFile.h"
+#include "data/RunState.h"
 
 #include <QDir>
 #include <QFile>

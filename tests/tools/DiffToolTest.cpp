@@ -3,7 +3,7 @@
 #include "Commands.h"
 #include "Pack.h"
 
-#include "startup/core/IniFile.h"
+#include "data/IniFile.h"
 #include "support/ProgramFolder.h"
 
 #include <QDir>

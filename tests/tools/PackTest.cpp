@@ -7,9 +7,9 @@
 #include "platform/core/TextCodec.h"
 #include "presentation/core/Design.h"
 #include "presentation/core/Language.h"
-#include "startup/core/Catalogue.h"
-#include "startup/core/Folders.h"
-#include "startup/core/IniFile.h"
+#include "data/Catalogue.h"
+#include "data/Folders.h"
+#include "data/IniFile.h"
 #include "startup/core/StartupChecks.h"
 #include "support/ProgramFolder.h"
 

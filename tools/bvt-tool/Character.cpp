@@ -4,8 +4,8 @@
 #include "platform/core/Environment.h"
 #include "platform/core/TextCodec.h"
 #include "presentation/core/Language.h"
-#include "startup/core/Catalogue.h"
-#include "startup/core/RunState.h"
+#include "data/Catalogue.h"
+#include "data/RunState.h"
 
 #include <QFile>
 #include <QFileInfo>

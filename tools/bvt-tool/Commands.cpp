@@ -14,9 +14,9 @@
 #include "platform/core/Environment.h"
 #include "platform/core/FileError.h"
 #include "presentation/core/Language.h"
-#include "startup/core/Catalogue.h"
-#include "startup/core/IniFile.h"
-#include "startup/core/RunState.h"
+#include "data/Catalogue.h"
+#include "data/IniFile.h"
+#include "data/RunState.h"
 #include "startup/core/StartupChecks.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "platform/core/FileError.h"
 #include "platform/core/TextCodec.h"
-#include "startup/core/CatalogueChanges.h"
+#include "data/CatalogueChanges.h"
 
 #include <QFileInfo>
 

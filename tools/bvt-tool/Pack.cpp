@@ -7,8 +7,8 @@
 #include "platform/core/FileError.h"
 #include "platform/core/TextCodec.h"
 #include "presentation/core/Design.h"
-#include "startup/core/Folders.h"
-#include "startup/core/IniFile.h"
+#include "data/Folders.h"
+#include "data/IniFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>

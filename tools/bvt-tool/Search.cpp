@@ -5,8 +5,8 @@
 #include "browsing/core/SkillFilters.h"
 #include "platform/core/Environment.h"
 #include "platform/core/TextCodec.h"
-#include "startup/core/Catalogue.h"
-#include "startup/core/RunState.h"
+#include "data/Catalogue.h"
+#include "data/RunState.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,9 +5,9 @@
 #include "characters/core/CharacterFile.h"
 #include "characters/core/ShareCode.h"
 #include "platform/core/Environment.h"
-#include "startup/core/Folders.h"
-#include "startup/core/IniFile.h"
-#include "startup/core/RunState.h"
+#include "data/Folders.h"
+#include "data/IniFile.h"
+#include "data/RunState.h"
 #include "startup/core/StartupSequence.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "SyntheticCatalogue.h"
 
 #include "platform/core/FileError.h"
-#include "startup/core/Catalogue.h"
+#include "data/Catalogue.h"
 
 #include <QDir>
 #include <QDirIterator>

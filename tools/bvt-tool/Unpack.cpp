@@ -6,7 +6,7 @@
 #include "platform/core/FileError.h"
 #include "platform/core/TextCodec.h"
 #include "presentation/core/Design.h"
-#include "startup/core/IniFile.h"
+#include "data/IniFile.h"
 
 #include <QDir>
 #include <QFile>

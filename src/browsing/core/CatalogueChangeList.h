@@ -4,7 +4,7 @@
 // columns as earlier -> later, and the value ranges of a description that changed.
 #include "browsing/core/DetailPane.h"
 #include "browsing/core/SkillFilters.h"
-#include "startup/core/CatalogueChanges.h"
+#include "data/CatalogueChanges.h"
 
 #include <QAbstractTableModel>
 #include <QByteArray>

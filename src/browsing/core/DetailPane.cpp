@@ -3,9 +3,9 @@
 #include "platform/core/TextCodec.h"
 #include "presentation/core/Design.h"
 #include "presentation/core/Language.h"
-#include "startup/core/Folders.h"
-#include "startup/core/IniFile.h"
-#include "startup/core/RunState.h"
+#include "data/Folders.h"
+#include "data/IniFile.h"
+#include "data/RunState.h"
 #include "startup/core/StartupChecks.h"
 
 #include <algorithm>

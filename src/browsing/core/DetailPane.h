@@ -3,7 +3,7 @@
 // skill number, the highlighted value ranges of its description, the cost icons with their names and
 // places, and the address of the skill's web page. The skill list window has one pane at its bottom,
 // the character editor one per side; they differ only in the PaneLayout below.
-#include "startup/core/Catalogue.h"
+#include "data/Catalogue.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,8 +1,8 @@
 #include "browsing/core/SkillFilters.h"
 
 #include "presentation/core/Language.h"
-#include "startup/core/IniFile.h"
-#include "startup/core/Numbers.h"
+#include "data/IniFile.h"
+#include "data/Numbers.h"
 
 #include <QHash>
 

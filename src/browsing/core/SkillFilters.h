@@ -4,7 +4,7 @@
 // the attribute refill and the filter pass over the catalogue. No widgets here: a window reads its
 // boxes into FilterTexts, runs a pass and shows the rows it gets back.
 #include "browsing/core/SkillSearch.h"
-#include "startup/core/Catalogue.h"
+#include "data/Catalogue.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

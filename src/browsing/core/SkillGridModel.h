@@ -1,7 +1,7 @@
 #pragma once
 // The skill list window's five-column grid as a table model over catalogue rows: the model keeps
 // row numbers, never copies of the cells, so filling and sorting a large catalogue stays cheap.
-#include "startup/core/Catalogue.h"
+#include "data/Catalogue.h"
 
 #include <QAbstractTableModel>
 #include <QCollator>

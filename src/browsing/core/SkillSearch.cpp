@@ -1,8 +1,8 @@
 #include "browsing/core/SkillSearch.h"
 
 #include "platform/core/TextCodec.h"
-#include "startup/core/Catalogue.h"
-#include "startup/core/IniFile.h"
+#include "data/Catalogue.h"
+#include "data/IniFile.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 
 #include "platform/core/TextCodec.h"
 #include "platform/gui/ContextMenus.h"
-#include "startup/core/Catalogue.h"
+#include "data/Catalogue.h"
 
 #include <QComboBox>
 #include <QKeyEvent>

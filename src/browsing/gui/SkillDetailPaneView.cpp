@@ -7,7 +7,7 @@
 #include "platform/gui/PictureControl.h"
 #include "platform/gui/SkinnedWindow.h"
 #include "presentation/gui/Skin.h"
-#include "startup/core/Catalogue.h"
+#include "data/Catalogue.h"
 
 #include <QLabel>
 #include <QTextCharFormat>

@@ -14,9 +14,9 @@
 #include "platform/gui/PictureControl.h"
 #include "presentation/core/Design.h"
 #include "presentation/gui/Skin.h"
-#include "startup/core/Catalogue.h"
-#include "startup/core/PreviousCatalogue.h"
-#include "startup/core/RunState.h"
+#include "data/Catalogue.h"
+#include "data/PreviousCatalogue.h"
+#include "data/RunState.h"
 #include "startup/gui/ProgramWindows.h"
 
 #include <QComboBox>

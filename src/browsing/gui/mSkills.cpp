@@ -14,8 +14,8 @@
 #include "platform/gui/ProgressWindow.h"
 #include "presentation/core/Language.h"
 #include "presentation/gui/Skin.h"
-#include "startup/core/Catalogue.h"
-#include "startup/core/Numbers.h"
+#include "data/Catalogue.h"
+#include "data/Numbers.h"
 #include "startup/gui/ProgramWindows.h"
 
 #include <QAction>

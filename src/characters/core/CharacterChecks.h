@@ -3,7 +3,7 @@
 // after the user changed a class box, the name check before saving or creating, the new-character
 // dialog's validation and the save-as collision with another editor's file.
 #include "mainwindow/core/WindowTracking.h"
-#include "startup/core/Catalogue.h"
+#include "data/Catalogue.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,8 +1,8 @@
 #include "characters/core/CharacterEditorModel.h"
 
 #include "platform/core/TextCodec.h"
-#include "startup/core/IniFile.h"
-#include "startup/core/Numbers.h"
+#include "data/IniFile.h"
+#include "data/Numbers.h"
 
 #include <QSet>
 

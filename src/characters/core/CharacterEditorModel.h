@@ -11,7 +11,7 @@
 #include "browsing/core/SkillFilters.h"
 #include "characters/core/CharacterFile.h"
 #include "characters/core/MoveHistory.h"
-#include "startup/core/Catalogue.h"
+#include "data/Catalogue.h"
 
 #include <QAbstractListModel>
 #include <QByteArray>

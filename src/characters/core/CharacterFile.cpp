@@ -2,10 +2,10 @@
 
 #include "platform/core/TextCodec.h"
 #include "presentation/core/Language.h"
-#include "startup/core/Catalogue.h"
-#include "startup/core/IniFile.h"
-#include "startup/core/Numbers.h"
-#include "startup/core/RunState.h"
+#include "data/Catalogue.h"
+#include "data/IniFile.h"
+#include "data/Numbers.h"
+#include "data/RunState.h"
 
 #include <QCollator>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "characters/core/CharacterFolder.h"
 
 #include "platform/core/FileError.h"
-#include "startup/core/Folders.h"
-#include "startup/core/IniFile.h"
+#include "data/Folders.h"
+#include "data/IniFile.h"
 
 #include <QDir>
 #include <QFile>

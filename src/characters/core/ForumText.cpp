@@ -3,7 +3,7 @@
 #include "browsing/core/DetailPane.h"
 #include "platform/core/TextCodec.h"
 #include "presentation/core/Language.h"
-#include "startup/core/Catalogue.h"
+#include "data/Catalogue.h"
 
 #include <map>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "characters/core/ShareCode.h"
 
 #include "browsing/core/SkillFilters.h"
-#include "startup/core/Catalogue.h"
+#include "data/Catalogue.h"
 
 #include <QRegularExpression>
 

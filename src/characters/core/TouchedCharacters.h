@@ -1,7 +1,7 @@
 #pragma once
 // Which characters a catalogue change touches: those that hold a skill the new catalogue removed or
 // changed, with those skills as the character editor names them.
-#include "startup/core/CatalogueChanges.h"
+#include "data/CatalogueChanges.h"
 
 #include <QByteArray>
 #include <QList>

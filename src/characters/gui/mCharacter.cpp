@@ -24,7 +24,7 @@
 #include "presentation/core/Design.h"
 #include "presentation/core/Language.h"
 #include "presentation/gui/Skin.h"
-#include "startup/core/Catalogue.h"
+#include "data/Catalogue.h"
 #include "startup/gui/ProgramWindows.h"
 
 #include <QAction>

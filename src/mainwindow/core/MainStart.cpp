@@ -1,8 +1,8 @@
 #include "mainwindow/core/MainStart.h"
 
 #include "platform/core/TextCodec.h"
-#include "startup/core/Folders.h"
-#include "startup/core/IniFile.h"
+#include "data/Folders.h"
+#include "data/IniFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 
 #include "platform/core/FileError.h"
 #include "platform/core/FileIdentity.h"
-#include "startup/core/Folders.h"
-#include "startup/core/IniFile.h"
+#include "data/Folders.h"
+#include "data/IniFile.h"
 
 #include <QFile>
 

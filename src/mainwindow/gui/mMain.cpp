@@ -14,10 +14,10 @@
 #include "presentation/core/Design.h"
 #include "presentation/core/Language.h"
 #include "presentation/gui/Skin.h"
-#include "startup/core/Catalogue.h"
-#include "startup/core/Folders.h"
-#include "startup/core/PreviousCatalogue.h"
-#include "startup/core/RunState.h"
+#include "data/Catalogue.h"
+#include "data/Folders.h"
+#include "data/PreviousCatalogue.h"
+#include "data/RunState.h"
 #include "startup/gui/Restart.h"
 
 #include <QAction>

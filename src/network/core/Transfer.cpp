@@ -6,7 +6,7 @@
 #include "platform/core/FileError.h"
 #include "platform/core/OnlineCheck.h"
 #include "platform/core/SaveFile.h"
-#include "startup/core/Folders.h"
+#include "data/Folders.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

@@ -1,8 +1,8 @@
 #include "network/core/UpdatePlan.h"
 
-#include "startup/core/IniFile.h"
-#include "startup/core/Numbers.h"
-#include "startup/core/RunState.h"
+#include "data/IniFile.h"
+#include "data/Numbers.h"
+#include "data/RunState.h"
 
 #include <QtGlobal>
 

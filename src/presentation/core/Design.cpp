@@ -2,8 +2,8 @@
 
 #include "platform/core/TextCodec.h"
 #include "presentation/core/Language.h"
-#include "startup/core/Folders.h"
-#include "startup/core/IniFile.h"
+#include "data/Folders.h"
+#include "data/IniFile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "presentation/core/Language.h"
 
-#include "startup/core/Folders.h"
-#include "startup/core/IniFile.h"
+#include "data/Folders.h"
+#include "data/IniFile.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "startup/core/SingleInstance.h"
 
-#include "startup/core/Folders.h"
+#include "data/Folders.h"
 #include "startup/core/HandOff.h"
 
 #include <QFileInfo>

@@ -3,9 +3,9 @@
 #include "network/core/UpdatePlan.h"
 #include "platform/core/TextCodec.h"
 #include "presentation/core/Design.h"
-#include "startup/core/Folders.h"
-#include "startup/core/IniFile.h"
-#include "startup/core/RunState.h"
+#include "data/Folders.h"
+#include "data/IniFile.h"
+#include "data/RunState.h"
 #include "startup/core/StartupChecks.h"
 
 #include <algorithm>

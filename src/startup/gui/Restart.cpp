@@ -3,7 +3,7 @@
 #include "network/core/ServicePaths.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/Dialogs.h"
-#include "startup/core/Folders.h"
+#include "data/Folders.h"
 #include "startup/core/StartupSequence.h"
 
 namespace bvt {

@@ -1,8 +1,8 @@
-#include "startup/core/Folders.h"
+#include "data/Folders.h"
 
 #include "platform/core/Environment.h"
 #include "platform/core/FileError.h"
-#include "startup/core/IniFile.h"
+#include "data/IniFile.h"
 
 #include <QDir>
 

@@ -1,8 +1,8 @@
-#include "startup/core/Catalogue.h"
+#include "data/Catalogue.h"
 
 #include "platform/core/FileError.h"
-#include "startup/core/Folders.h"
-#include "startup/core/IniFile.h"
+#include "data/Folders.h"
+#include "data/IniFile.h"
 
 #include <algorithm>
 #include <limits>

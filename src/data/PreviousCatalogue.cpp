@@ -1,8 +1,8 @@
-#include "startup/core/PreviousCatalogue.h"
+#include "data/PreviousCatalogue.h"
 
 #include "platform/core/SaveFile.h"
-#include "startup/core/Folders.h"
-#include "startup/core/IniFile.h"
+#include "data/Folders.h"
+#include "data/IniFile.h"
 
 #include <QDateTime>
 #include <QFile>

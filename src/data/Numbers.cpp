@@ -1,4 +1,4 @@
-#include "startup/core/Numbers.h"
+#include "data/Numbers.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // What changed between two skill tables: skills are matched by their skill number (column 5) and
 // are added, removed, or changed in one or more of the other thirteen columns. No windows here:
 // the changes window, the touched characters and bvt-tool diff all work from this result.
-#include "startup/core/Catalogue.h"
+#include "data/Catalogue.h"
 
 #include <QByteArray>
 #include <QList>

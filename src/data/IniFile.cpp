@@ -1,8 +1,8 @@
-#include "startup/core/IniFile.h"
+#include "data/IniFile.h"
 
 #include "platform/core/FileError.h"
 #include "platform/core/SaveFile.h"
-#include "startup/core/RunState.h"
+#include "data/RunState.h"
 
 #include <QFile>
 #include <QFileInfo>

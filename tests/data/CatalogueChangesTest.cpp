@@ -1,6 +1,6 @@
 // Comparing two skill tables: skills matched by number, added, removed, or changed column by column.
-#include "startup/core/CatalogueChanges.h"
-#include "startup/core/IniFile.h"
+#include "data/CatalogueChanges.h"
+#include "data/IniFile.h"
 #include "support/ProgramFolder.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "startup/core/RunState.h"
+#include "data/RunState.h"
 
 namespace bvt {
 

@@ -1,8 +1,8 @@
 #include "platform/core/FileError.h"
 #include "platform/core/SaveFile.h"
 #include "platform/core/TextCodec.h"
-#include "startup/core/IniFile.h"
-#include "startup/core/RunState.h"
+#include "data/IniFile.h"
+#include "data/RunState.h"
 #include "support/ProgramFolder.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "platform/core/FileError.h"
-#include "startup/core/Catalogue.h"
-#include "startup/core/RunState.h"
-#include "startup/core/IniFile.h"
+#include "data/Catalogue.h"
+#include "data/RunState.h"
+#include "data/IniFile.h"
 #include "support/DescribedCatalogue.h"
 #include "support/ProgramFolder.h"
 

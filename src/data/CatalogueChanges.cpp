@@ -1,6 +1,6 @@
-#include "startup/core/CatalogueChanges.h"
+#include "data/CatalogueChanges.h"
 
-#include "startup/core/IniFile.h"
+#include "data/IniFile.h"
 
 #include <QFile>
 #include <QFileInfo>
