@@ -206,3 +206,37 @@ TEST_F(HandOffInstance, RuntimeFolderIsTheSessionFolderOrAPrivateOneOfTheUser)
     const ScopedEnv openSession("XDG_RUNTIME_DIR", folder());
     EXPECT_EQ(userRuntimeFolder(appData), fallback);
 }
+
+namespace {
+
+class InstanceLock : public ::testing::Test {
+protected:
+    QTemporaryDir m_runtime;
+};
+
+} // namespace
+
+// A lock whose name something else holds cannot be made: the start says so at once instead of
+// waiting for an instance that is not there and ending without a word.
+TEST_F(InstanceLock, ALockThatCannotBeMadeIsNamedInAMessage)
+{
+    ASSERT_TRUE(m_runtime.isValid());
+    const QString lock = instanceLockPath(m_runtime.path());
+    ASSERT_TRUE(QDir().mkdir(lock));
+    SingleInstance instance(m_runtime.path());
+    EXPECT_TRUE(handOffIfRunning(instance, {QStringLiteral("BVT.exe")}));
+    const QString text = instance.lockProblemText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Das Programm kann seine Sperrdatei nicht anlegen:\n") + lock)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("keine Sperrdatei"))) << text.toStdString();
+}
+
+TEST_F(InstanceLock, ALockHeldByARunningInstanceIsNoProblem)
+{
+    ASSERT_TRUE(m_runtime.isValid());
+    SingleInstance first(m_runtime.path());
+    ASSERT_TRUE(first.tryBecomeFirst());
+    SingleInstance second(m_runtime.path());
+    EXPECT_FALSE(second.tryBecomeFirst());
+    EXPECT_TRUE(second.lockProblemText().isEmpty());
+    EXPECT_TRUE(first.lockProblemText().isEmpty());
+}
