@@ -412,9 +412,7 @@ TEST_F(Launcher, RefusesAProgramFolderThatIsNotTheUsersOrThatOthersCanChange)
 // program itself starts with the private umask.
 TEST_F(Launcher, MakesTheProgramFolderPrivateWhateverTheUmask)
 {
-    ASSERT_TRUE(replaceFile(path(QStringLiteral("usr/lib/brevant/BVT.exe")), "#!/bin/sh
-umask
-", true));
+    ASSERT_TRUE(replaceFile(path(QStringLiteral("usr/lib/brevant/BVT.exe")), "#!/bin/sh\numask\n", true));
     const mode_t old = ::umask(0);
     const ProcessRun r = tryLaunch();
     ::umask(old);

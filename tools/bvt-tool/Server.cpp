@@ -252,7 +252,7 @@ private:
     using Clock = std::chrono::steady_clock;
 
     struct Connection {
-        int fd;
+        int fd = -1;
         Clock::time_point deadline;
         std::string head;
         size_t scanned = 0;        // bytes of head looked at for line ends
@@ -278,8 +278,11 @@ private:
                 std::lock_guard lock(m_mutex);
                 if (m_stopping)
                     return;
-                for (const auto &[fd, deadline] : m_inbox)
-                    m_connections.push_back(Connection{fd, deadline});
+                for (const auto &[fd, deadline] : m_inbox) {
+                    Connection &added = m_connections.emplace_back();
+                    added.fd = fd;
+                    added.deadline = deadline;
+                }
                 m_inbox.clear();
             }
             polled.clear();
