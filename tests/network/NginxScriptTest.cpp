@@ -162,7 +162,7 @@ TEST_F(NginxScript, WithoutAPrefixItMakesAPrivateOneAndStopRemovesIt)
     const ScriptRun stop = run({QStringLiteral("--stop"), QString::number(port)});
     EXPECT_EQ(stop.code, 0) << stop.output.toStdString();
     EXPECT_FALSE(accepts(port));
-    EXPECT_FALSE(prefix.exists());
+    EXPECT_FALSE(QFileInfo::exists(prefix.filePath()));
 }
 
 // What another user may have put into the shared temporary folder, or a prefix given that is not

@@ -362,13 +362,16 @@ private:
             c.lineStart = lineEnd;
             if (c.requestLineEnd == 0) {
                 c.requestLineEnd = lineEnd;
+                if (qsizetype(lineEnd) > SampleServer::MaxRequestLineBytes)
+                    return HeadState::TooLongRequestLine;
                 continue;
             }
             if (line == "\r\n") {
                 c.scanned = lineEnd;
                 return HeadState::Complete;
             }
-            if (++c.headerLines > SampleServer::MaxHeaderLines)
+            if (++c.headerLines > SampleServer::MaxHeaderLines ||
+                qsizetype(lineEnd - c.requestLineEnd) > SampleServer::MaxHeaderBytes)
                 return HeadState::TooManyHeaders;
         }
         if (c.requestLineEnd == 0)
