@@ -38,9 +38,10 @@ namespace {
 constexpr size_t kWorkerThreads = 32;
 // Connections whose head is still coming; more are closed at once.
 constexpr size_t kMaxWaitingHeads = 1024;
-// After a refusal the rest of what the client sends is read and dropped for this long, so that
-// the answer is not lost to a reset.
+// After a refusal the rest of what the client sends is read and dropped for this long (and this
+// much at most), so that the answer is not lost to a reset.
 constexpr int kDrainMs = 2000;
+constexpr size_t kDrainBytes = 1024 * 1024;
 
 QByteArray reasonPhrase(int status)
 {
@@ -260,6 +261,7 @@ private:
         size_t requestLineEnd = 0; // 0 while the request line is still coming
         int headerLines = 0;
         bool draining = false; // answered and refused: what comes is dropped until the client ends
+        size_t drained = 0;
     };
 
     enum class HeadState { Incomplete, Complete, TooLongRequestLine, TooManyHeaders };
@@ -328,7 +330,8 @@ private:
         if (readable) {
             char chunk[16 * 1024];
             const ssize_t got = ::recv(c.fd, chunk, sizeof(chunk), MSG_DONTWAIT);
-            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR) ||
+                (c.draining && (c.drained += size_t(std::max<ssize_t>(got, 0))) > kDrainBytes)) {
                 closeSocket(c.fd);
                 return false;
             }
