@@ -441,7 +441,8 @@ TEST_F(Launcher, WaitsForItsLockOnlySoLongAndSaysWhy)
     launch();
     const QString lock = user(QStringLiteral(".launcher.lock"));
     QProcess holder;
-    holder.start(QStringLiteral("flock"), {lock, QStringLiteral("sleep"), QStringLiteral("60")});
+    // One process that holds the lock itself, so that ending it lets go of the lock.
+    holder.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 9>>\"$0\" && flock 9 && exec sleep 60"), lock});
     ASSERT_TRUE(holder.waitForStarted(5000));
     ASSERT_TRUE(waitUntil([&] { return run(QStringLiteral("flock"), {QStringLiteral("-n"), lock, QStringLiteral("true")}).exitCode == 1; }, 10000))
         << "the lock is not taken";
