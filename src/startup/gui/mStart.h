@@ -7,7 +7,7 @@
 // the hand-off of a second start.
 #include "network/core/Transfer.h"
 #include "platform/gui/SkinnedWindow.h"
-#include "startup/gui/ProgramWindows.h"
+#include "app/gui/ProgramWindows.h"
 
 #include <QByteArray>
 #include <QList>
@@ -101,8 +101,5 @@ private:
     bool m_closeRequested = false;
     bool m_recoveryCanceled = false;
 };
-
-// The start window of the run; null before it is created and after it is gone.
-extern TStart *Start;
 
 } // namespace bvt
