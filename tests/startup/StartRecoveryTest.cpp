@@ -283,11 +283,12 @@ TEST_F(StartRecovery, TheProgressWindowEndsAHangingRecoveryAtOnceAndTheFailureBo
         QTimer press;
         press.setInterval(50);
         QObject::connect(&press, &QTimer::timeout, [&] {
-            if (ended || !Start || !Start->JvProgressDialog->isVisible() || server().requests().isEmpty())
+            TStart *starting = theWindow<TStart>();
+            if (ended || !starting || !starting->JvProgressDialog->isVisible() || server().requests().isEmpty())
                 return;
-            ASSERT_TRUE(Start->JvProgressDialog->cancelButton()->isVisible());
+            ASSERT_TRUE(starting->JvProgressDialog->cancelButton()->isVisible());
             ended = true;
-            way.end(Start->JvProgressDialog);
+            way.end(starting->JvProgressDialog);
         });
         press.start();
         const auto start = startProgram();
