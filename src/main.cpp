@@ -23,8 +23,14 @@ int main(int argc, char **argv)
         bvt::Dialogs::error(bvt::noInstanceFolderText());
         return 1;
     }
-    if (bvt::handOffIfRunning(instance, app.arguments()))
+    if (bvt::handOffIfRunning(instance, app.arguments())) {
+        // A lock that cannot be made would leave the user without a word and without a program.
+        if (const QString problem = instance.lockProblemText(); !problem.isEmpty()) {
+            bvt::Dialogs::error(problem);
+            return 1;
+        }
         return 0;
+    }
 
     // The program ends when its main window closes (or when the start-up ends it), not when
     // its last visible window goes away: the start window hides itself while starting.

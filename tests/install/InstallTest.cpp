@@ -1,6 +1,7 @@
 // The installation: cmake --install into a temporary prefix lays out what a Linux desktop
 // expects, the desktop's own tools accept it, and the installed launcher starts the program from
 // a program folder of the user's own and hands files to a running instance.
+#include "data/IniFile.h"
 #include "startup/helpers/ProcessTools.h"
 #include "startup/helpers/XSession.h"
 
@@ -17,7 +18,10 @@
 
 #include <csignal>
 #include <memory>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 using namespace bvt::test;
 
@@ -209,6 +213,8 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("usr/bin"))));
         ASSERT_TRUE(QFile::copy(QStringLiteral(BVT_SOURCE_DIR "/packaging/brevant"), path(QStringLiteral("usr/bin/brevant"))));
+        // The launcher reads and writes the recorded version through the tool installed beside it.
+        ASSERT_TRUE(QFile::copy(buildPath(QStringLiteral("tools/bvt-tool/bvt-tool")), path(QStringLiteral("usr/bin/bvt-tool"))));
         ASSERT_TRUE(installProgram("eins"));
         ASSERT_TRUE(writeFile(path(QStringLiteral("usr/lib/brevant/update.exe")), "update eins"));
         ASSERT_TRUE(writeFile(path(QStringLiteral("usr/lib/brevant/res/liste.txt")), "geliefert"));
@@ -228,9 +234,45 @@ protected:
 
     QByteArray launch(const QStringList &arguments = {})
     {
-        const ProcessRun r = run(path(QStringLiteral("usr/bin/brevant")), arguments, m_env);
+        const ProcessRun r = tryLaunch(arguments);
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         return r.out;
+    }
+    ProcessRun tryLaunch(const QStringList &arguments = {}, const QString &workingFolder = {})
+    {
+        return run(path(QStringLiteral("usr/bin/brevant")), arguments, m_env, workingFolder);
+    }
+
+    // Sets FullVersion in the res/info.txt of a program folder (the installed one or the user's).
+    static void recordVersion(const QString &folder, int fullVersion)
+    {
+        QDir().mkpath(folder + QStringLiteral("/res"));
+        const auto info = bvt::OpenDataIni(folder + QStringLiteral("/res/info.txt"));
+        info->WriteInteger("Info", "FullVersion", fullVersion);
+        info->UpdateFile();
+    }
+    static int recordedVersion(const QString &folder)
+    {
+        return bvt::OpenDataIni(folder + QStringLiteral("/res/info.txt"))->ReadInteger("Info", "FullVersion", -1);
+    }
+    // A new package: its program and update.exe, and its recorded version.
+    void installPackage(const char *name, int fullVersion)
+    {
+        ASSERT_TRUE(installProgram(name));
+        ASSERT_TRUE(replaceFile(path(QStringLiteral("usr/lib/brevant/update.exe")), QByteArray("update ") + name, false));
+        recordVersion(path(QStringLiteral("usr/lib/brevant")), fullVersion);
+    }
+    // Group and other bits of a path's mode.
+    static mode_t othersBits(const QString &file)
+    {
+        struct stat info {};
+        return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? (info.st_mode & 077) : 0777;
+    }
+
+    static void requireFlock()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("flock")).isEmpty())
+            GTEST_FAIL() << "flock is not installed (util-linux)";
     }
 
     QTemporaryDir m_dir;
@@ -275,6 +317,147 @@ TEST_F(Launcher, AnInterruptedFirstCopyIsCompletedAndXdgDataHomeIsHonoured)
     EXPECT_EQ(readAll(path(QStringLiteral("daten/brevant/res/liste.txt"))), QByteArray("geliefert"));
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("daten/brevant/BVT.exe"))).isExecutable());
     EXPECT_FALSE(QFileInfo::exists(user(QStringLiteral("BVT.exe"))));
+}
+
+// The updater wrote data and pictures into the user's folder; a missing program file does not make
+// the next start a first one.
+TEST_F(Launcher, AMissingProgramIsTakenAgainWithoutCopyingOverTheUpdatersData)
+{
+    launch();
+    ASSERT_TRUE(writeFile(user(QStringLiteral("res/liste.txt")), "vom Dienst"));
+    ASSERT_TRUE(writeFile(user(QStringLiteral("gfx/design/bild.jpg")), "neues Bild"));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("usr/lib/brevant/gfx/design/bild.jpg")), "altes Bild"));
+    for (const char *missing : {"BVT.exe", "update.exe"}) {
+        SCOPED_TRACE(missing);
+        ASSERT_TRUE(QFile::remove(user(QLatin1String(missing))));
+        EXPECT_TRUE(launch().startsWith("eins|"));
+        EXPECT_TRUE(QFileInfo(user(QStringLiteral("BVT.exe"))).isExecutable());
+        EXPECT_EQ(readAll(user(QStringLiteral("update.exe"))), QByteArray("update eins"));
+        EXPECT_EQ(readAll(user(QStringLiteral("res/liste.txt"))), QByteArray("vom Dienst"));
+        EXPECT_EQ(readAll(user(QStringLiteral("gfx/design/bild.jpg"))), QByteArray("neues Bild"));
+    }
+}
+
+// A package upgrade to an older program than the updater installed keeps the updater's; a newer
+// one is taken, and the recorded version follows it while the rest of res/info.txt stays.
+TEST_F(Launcher, APackageUpgradeTakesTheProgramOnlyWhenItIsNewer)
+{
+    installPackage("fuenf", 5);
+    EXPECT_TRUE(launch().startsWith("fuenf|"));
+    EXPECT_EQ(recordedVersion(user({})), 5);
+
+    // The updater installs version 7 and records it with pictures of its own.
+    ASSERT_TRUE(replaceFile(user(QStringLiteral("BVT.exe")), program("sieben"), true));
+    recordVersion(user({}), 7);
+    {
+        const auto info = bvt::OpenDataIni(user(QStringLiteral("res/info.txt")));
+        info->WriteInteger("Info", "ImagVersion", 9);
+        info->WriteString("Info", "CustomSkins", "nacht");
+        info->UpdateFile();
+    }
+
+    installPackage("sechs", 6);
+    EXPECT_TRUE(launch().startsWith("sieben|")) << "an older package leaves the updater's program";
+    EXPECT_EQ(recordedVersion(user({})), 7);
+    EXPECT_EQ(readAll(user(QStringLiteral("update.exe"))), QByteArray("update fuenf"));
+
+    installPackage("acht", 8);
+    EXPECT_TRUE(launch().startsWith("acht|"));
+    EXPECT_EQ(readAll(user(QStringLiteral("update.exe"))), QByteArray("update acht"));
+    const auto info = bvt::OpenDataIni(user(QStringLiteral("res/info.txt")));
+    EXPECT_EQ(info->ReadInteger("Info", "FullVersion", 0), 8);
+    EXPECT_EQ(info->ReadInteger("Info", "ImagVersion", 0), 9);
+    EXPECT_EQ(info->ReadString("Info", "CustomSkins", ""), QByteArray("nacht"));
+    EXPECT_TRUE(launch().startsWith("acht|"));
+}
+
+TEST_F(Launcher, RefusesAProgramFolderThatIsNotTheUsersOrThatOthersCanChange)
+{
+    launch();
+    const QByteArray folder = QFile::encodeName(user({}));
+    const QByteArray program = QFile::encodeName(user(QStringLiteral("BVT.exe")));
+    const uid_t nobody = ::getpwnam("nobody") ? ::getpwnam("nobody")->pw_uid : uid_t(-1);
+    const struct {
+        const char *what;
+        QByteArray path;
+        mode_t mode;
+        uid_t owner;
+    } cases[] = {
+        {"folder writable by all", folder, 0777, ::getuid()},
+        {"folder writable by the group", folder, 0770, ::getuid()},
+        {"program writable by others", program, 0702, ::getuid()},
+        {"folder of another user", folder, 0700, nobody},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.owner != ::getuid() && (::geteuid() != 0 || c.owner == uid_t(-1)))
+            continue; // only root can give a folder away
+        struct stat before {};
+        ASSERT_EQ(::stat(c.path.constData(), &before), 0);
+        ASSERT_EQ(::chmod(c.path.constData(), c.mode), 0);
+        ASSERT_EQ(::chown(c.path.constData(), c.owner, gid_t(-1)), 0);
+        const ProcessRun refused = tryLaunch();
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.out.isEmpty()) << "the program ran: " << refused.out.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(refused.err).contains(QStringLiteral("gehört nicht Ihnen oder andere Benutzer dürfen darin schreiben")))
+            << refused.err.toStdString();
+        ASSERT_EQ(::chown(c.path.constData(), before.st_uid, gid_t(-1)), 0);
+        ASSERT_EQ(::chmod(c.path.constData(), before.st_mode & 07777), 0);
+    }
+    ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+    EXPECT_TRUE(launch().startsWith("eins|")) << "others may read it";
+}
+
+// Whatever umask the desktop gives, nobody else can swap the program the user runs, and the
+// program itself starts with the private umask.
+TEST_F(Launcher, MakesTheProgramFolderPrivateWhateverTheUmask)
+{
+    ASSERT_TRUE(replaceFile(path(QStringLiteral("usr/lib/brevant/BVT.exe")), "#!/bin/sh\numask\n", true));
+    const mode_t old = ::umask(0);
+    const ProcessRun r = tryLaunch();
+    ::umask(old);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed(), QByteArray("0077"));
+    for (const QString &made : {path(QStringLiteral("home/.local")), user({}), user(QStringLiteral("BVT.exe")),
+                                user(QStringLiteral("update.exe")), user(QStringLiteral("res")), user(QStringLiteral("res/liste.txt"))})
+        EXPECT_EQ(othersBits(made), mode_t(0)) << made.toStdString();
+}
+
+TEST_F(Launcher, IgnoresRelativeXdgFolders)
+{
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("arbeit"))));
+    m_env.insert(QStringLiteral("XDG_DATA_HOME"), QStringLiteral("daten"));
+    m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("konfig"));
+    const ProcessRun r = tryLaunch({}, path(QStringLiteral("arbeit")));
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "eins|" + QFile::encodeName(path(QStringLiteral("home/.config"))) + "|");
+    EXPECT_TRUE(QFileInfo(user(QStringLiteral("BVT.exe"))).isExecutable());
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("arbeit/daten"))));
+}
+
+TEST_F(Launcher, WaitsForItsLockOnlySoLongAndSaysWhy)
+{
+    requireFlock();
+    launch();
+    const QString lock = user(QStringLiteral(".launcher.lock"));
+    QProcess holder;
+    // One process that holds the lock itself, so that ending it lets go of the lock.
+    holder.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 9>>\"$0\" && flock 9 && exec sleep 60"), lock});
+    ASSERT_TRUE(holder.waitForStarted(5000));
+    ASSERT_TRUE(waitUntil([&] { return run(QStringLiteral("flock"), {QStringLiteral("-n"), lock, QStringLiteral("true")}).exitCode == 1; }, 10000))
+        << "the lock is not taken";
+
+    m_env.insert(QStringLiteral("BVT_LAUNCHER_LOCK_WAIT"), QStringLiteral("1"));
+    const ProcessRun waited = tryLaunch();
+    EXPECT_EQ(waited.exitCode, 1);
+    EXPECT_TRUE(waited.out.isEmpty()) << "the program ran: " << waited.out.toStdString();
+    const QString said = QString::fromUtf8(waited.err);
+    EXPECT_TRUE(said.contains(QStringLiteral("warte bis zu 1 Sekunden"))) << waited.err.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("noch von einem anderen Start gesperrt"))) << waited.err.toStdString();
+
+    holder.kill();
+    holder.waitForFinished(5000);
+    EXPECT_TRUE(launch().startsWith("eins|"));
 }
 
 // The installed launcher with the real program on a private X server.

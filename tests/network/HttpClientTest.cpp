@@ -20,6 +20,13 @@ namespace {
 
 class HttpClientTest : public ServiceFixture {
 protected:
+    // What the client sends is checked header by header.
+    void SetUp() override
+    {
+        ServiceFixture::SetUp();
+        server->setRecordHeaders(true);
+    }
+
     // GET into a fresh buffer; the body lands in *body.
     bool fetch(HttpClient &client, const QString &url, QByteArray *body = nullptr, QString *error = nullptr)
     {

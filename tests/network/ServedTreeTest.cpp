@@ -157,6 +157,31 @@ TEST_P(ServedTreeTest, ListsNoFolder)
     }
 }
 
+// A publisher's tree may hold what is not for players: a .git folder, a .htpasswd, editor files.
+TEST_P(ServedTreeTest, NeverServesNamesStartingWithADot)
+{
+    put(QStringLiteral(".git/config"), "SECRET git");
+    put(QStringLiteral("bvt/.htpasswd"), "SECRET password");
+    put(QStringLiteral("bvt/updates/.version.php.swp"), "SECRET swap");
+    put(QStringLiteral("skilldb/.cache/images/skill_1.jpg"), "SECRET picture");
+    put(QStringLiteral("bvt/.php"), "SECRET php");
+    const QByteArray targets[] = {
+        "/.git/config",
+        "/bvt/.htpasswd",
+        "/bvt/updates/.version.php.swp",
+        "/skilldb/.cache/images/skill_1.jpg",
+        "/bvt/.php?v=1",
+        "/bvt/%2ehtpasswd",
+        "/%2Egit/config",
+    };
+    for (const QByteArray &target : targets) {
+        const RawExchange a = raw("GET " + target + " HTTP/1.1");
+        EXPECT_EQ(a.status, 404) << target.constData();
+        EXPECT_FALSE(a.body.contains("SECRET")) << target.constData();
+    }
+    EXPECT_EQ(raw("GET /bvt/updates/version.php HTTP/1.1").status, 200) << "a dot inside a name is fine";
+}
+
 TEST_P(ServedTreeTest, LogsEveryRequestWithItsStatus)
 {
     raw("GET /inside.txt?a=b HTTP/1.1");

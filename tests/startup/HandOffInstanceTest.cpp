@@ -8,12 +8,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace bvt;
 using bvt::test::waitUntil;
@@ -205,4 +208,59 @@ TEST_F(HandOffInstance, RuntimeFolderIsTheSessionFolderOrAPrivateOneOfTheUser)
                                                     | QFile::ReadOther | QFile::ExeOther));
     const ScopedEnv openSession("XDG_RUNTIME_DIR", folder());
     EXPECT_EQ(userRuntimeFolder(appData), fallback);
+}
+
+namespace {
+
+class InstanceLock : public ::testing::Test {
+protected:
+    QTemporaryDir m_runtime;
+};
+
+} // namespace
+
+// A lock whose name something else holds cannot be made: the start says so at once instead of
+// waiting for an instance that is not there and ending without a word.
+TEST_F(InstanceLock, ALockThatCannotBeMadeIsNamedInAMessage)
+{
+    ASSERT_TRUE(m_runtime.isValid());
+    const QString lock = instanceLockPath(m_runtime.path());
+    ASSERT_TRUE(QDir().mkdir(lock));
+    SingleInstance instance(m_runtime.path());
+    EXPECT_TRUE(handOffIfRunning(instance, {QStringLiteral("BVT.exe")}));
+    const QString text = instance.lockProblemText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Das Programm kann seine Sperrdatei nicht anlegen:\n") + lock)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("keine Sperrdatei"))) << text.toStdString();
+}
+
+TEST_F(InstanceLock, ALockHeldByARunningInstanceIsNoProblem)
+{
+    ASSERT_TRUE(m_runtime.isValid());
+    SingleInstance first(m_runtime.path());
+    ASSERT_TRUE(first.tryBecomeFirst());
+    SingleInstance second(m_runtime.path());
+    EXPECT_FALSE(second.tryBecomeFirst());
+    EXPECT_TRUE(second.lockProblemText().isEmpty());
+    EXPECT_TRUE(first.lockProblemText().isEmpty());
+}
+
+// A full disk: the lock file can be made but nothing written into it.
+TEST_F(InstanceLock, AFullDiskIsNamedInAMessage)
+{
+    ASSERT_TRUE(m_runtime.isValid());
+    const QByteArray full = QFile::encodeName(m_runtime.path());
+    if (::geteuid() != 0 || ::mount("tmpfs", full.constData(), "tmpfs", 0, "size=16k,mode=700") != 0)
+        GTEST_SKIP() << "a small file system of its own needs root";
+    const auto unmount = qScopeGuard([&] { ::umount(full.constData()); });
+    QFile filler(m_runtime.filePath(QStringLiteral("filler")));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    while (filler.write(QByteArray(4096, 'x')) > 0 && filler.flush()) {
+    }
+    filler.close();
+
+    SingleInstance instance(m_runtime.path());
+    EXPECT_FALSE(instance.tryBecomeFirst());
+    EXPECT_TRUE(handOffIfRunning(instance, {QStringLiteral("BVT.exe")}));
+    const QString text = instance.lockProblemText();
+    EXPECT_TRUE(text.contains(QStringLiteral("vielleicht ist der Datenträger voll"))) << text.toStdString();
 }

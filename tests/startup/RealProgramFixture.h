@@ -78,6 +78,9 @@ protected:
         return waitUntil([&] { return process.state() == QProcess::NotRunning; }, timeoutMs);
     }
 
+    // The program's runtime folder (XDG_RUNTIME_DIR): its single-instance lock lives there.
+    QString runtimeFolder() const { return m_runtime.path(); }
+
     XSession x;
 
 private:

@@ -18,8 +18,10 @@
 #include <QEvent>
 #include <QFile>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <functional>
 
@@ -255,3 +257,72 @@ TEST_F(StartRecovery, APictureOfTheMapThatTheStandardDesignLacksIsFetched)
     EXPECT_TRUE(designAndLanguageCheck());
 }
 
+
+// A service that sends the first list a byte at a time: no read time-out ever ends the transfer.
+// The user ends the recovery in its progress window, by its button or by closing it.
+TEST_F(StartRecovery, TheProgressWindowEndsAHangingRecoveryAtOnceAndTheFailureBoxFollows)
+{
+    const ServiceFile first = recoveryListFiles().constFirst();
+    const QByteArray hanging = "/bvt/" + first.path.toLatin1().split('?').constFirst();
+    const struct {
+        const char *how;
+        std::function<void(ProgressWindow *)> end;
+    } ways[] = {
+        {"Abbrechen", [](ProgressWindow *window) { window->cancelButton()->click(); }},
+        {"closing the window", [](ProgressWindow *window) { window->close(); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.how);
+        server().clearRequests();
+        server().setFault(hanging, tool::ServerFault::inPieces(1, 500));
+        Dialogs::clearRecords();
+        Dialogs::queueAnswer(true);  // fetch them
+        Dialogs::queueAnswer(false); // Beenden
+        bool ended = false;
+        // Once the first list is under way and its progress window is up.
+        QTimer press;
+        press.setInterval(50);
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            TStart *starting = theWindow<TStart>();
+            if (ended || !starting || !starting->JvProgressDialog->isVisible() || server().requests().isEmpty())
+                return;
+            ASSERT_TRUE(starting->JvProgressDialog->cancelButton()->isVisible());
+            ended = true;
+            way.end(starting->JvProgressDialog);
+        });
+        press.start();
+        const auto start = startProgram();
+        press.stop();
+
+        EXPECT_TRUE(ended) << "the progress window never showed";
+        EXPECT_FALSE(start->started());
+        ASSERT_EQ(boxKinds(), (QList<Dialogs::Kind>{Dialogs::Kind::ErrorOkCancel, Dialogs::Kind::ErrorRetryEnd}));
+        EXPECT_EQ(boxTexts().at(1), recoveryFailedText({first.target}));
+        EXPECT_EQ(requested(), QStringList{first.path}) << "nothing more is fetched after the end";
+        EXPECT_FALSE(start->JvProgressDialog->isVisible());
+        EXPECT_EQ(desktopActions(), QList<Desktop::Action>{Desktop::Action::EndProgram});
+        EXPECT_FALSE(folder.exists(QStringLiteral("update.exe")));
+        server().clearFaults();
+        Desktop::clearRecords();
+    }
+}
+
+// Nobody at the screen: the recovery's time limit ends the hanging transfer the same way.
+TEST_F(StartRecovery, ATimeLimitEndsARecoveryThatHangs)
+{
+    const ServiceFile first = recoveryListFiles().constFirst();
+    server().setFault("/bvt/" + first.path.toLatin1().split('?').constFirst(), tool::ServerFault::inPieces(1, 500));
+    TStart::setRecoveryTimeLimit(1500);
+    const auto restoreLimit = qScopeGuard([] { TStart::setRecoveryTimeLimit(0); });
+    Dialogs::queueAnswer(true);  // fetch them
+    Dialogs::queueAnswer(true);  // Wiederholen: a new round with its own limit
+    Dialogs::queueAnswer(false); // Beenden
+    const auto start = startProgram();
+
+    EXPECT_FALSE(start->started());
+    ASSERT_EQ(boxKinds(), (QList<Dialogs::Kind>{Dialogs::Kind::ErrorOkCancel, Dialogs::Kind::ErrorRetryEnd,
+                                                Dialogs::Kind::ErrorRetryEnd}));
+    EXPECT_EQ(boxTexts().at(1), recoveryFailedText({first.target}));
+    EXPECT_EQ(requested(), QStringList(2, first.path));
+    EXPECT_EQ(desktopActions(), QList<Desktop::Action>{Desktop::Action::EndProgram});
+}

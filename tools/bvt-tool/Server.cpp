@@ -6,16 +6,28 @@
 #include <QUrl>
 
 #include <httplib.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <list>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace bvt::tool {
 
@@ -24,6 +36,12 @@ namespace {
 // Enough for the trickling, stalled and delayed answers of a test next to a full update run;
 // further connections wait in the queue.
 constexpr size_t kWorkerThreads = 32;
+// Connections whose head is still coming; more are closed at once.
+constexpr size_t kMaxWaitingHeads = 1024;
+// After a refusal the rest of what the client sends is read and dropped for this long (and this
+// much at most), so that the answer is not lost to a reset.
+constexpr int kDrainMs = 2000;
+constexpr size_t kDrainBytes = 1024 * 1024;
 
 QByteArray reasonPhrase(int status)
 {
@@ -37,6 +55,9 @@ QByteArray reasonPhrase(int status)
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 414: return "URI Too Long";
+    case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
     case 503: return "Service Unavailable";
     default: return "Status";
@@ -63,23 +84,339 @@ QByteArray toBytes(const std::string &text) { return QByteArray(text.data(), qsi
 
 std::string toStd(const QByteArray &bytes) { return std::string(bytes.constData(), size_t(bytes.size())); }
 
-ServedRequest servedRequest(const httplib::Request &request)
+ServedRequest servedRequest(const httplib::Request &request, bool withHeaders)
 {
     ServedRequest served;
     served.method = toBytes(request.method);
     served.target = toBytes(request.target);
-    for (const auto &[name, value] : request.headers)
-        served.headers.append({toBytes(name), toBytes(value)});
+    if (withHeaders)
+        for (const auto &[name, value] : request.headers)
+            served.headers.append({toBytes(name), toBytes(value)});
     return served;
 }
 
-bool hasSessionCookie(const ServedRequest &request)
+bool hasSessionCookie(const httplib::Request &request)
 {
     for (const auto &[name, value] : request.headers)
-        if (name.compare("Cookie", Qt::CaseInsensitive) == 0 && value.contains("bvtsession="))
+        if (QByteArrayView(name.data(), qsizetype(name.size())).compare("Cookie", Qt::CaseInsensitive) == 0 &&
+            value.find("bvtsession=") != std::string::npos)
             return true;
     return false;
 }
+
+// Method and target of a request line ("GET /x HTTP/1.1\r\n"); empty where it has none.
+ServedRequest fromRequestLine(QByteArrayView line)
+{
+    ServedRequest served;
+    const QList<QByteArray> parts = line.trimmed().toByteArray().split(' ');
+    served.method = parts.value(0);
+    served.target = parts.value(1);
+    return served;
+}
+
+QByteArray plainAnswerHead(int status, qsizetype bodySize)
+{
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) +
+           "\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(bodySize) +
+           "\r\nConnection: close\r\n\r\n";
+}
+
+void closeSocket(int fd)
+{
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+}
+
+// Waits until fd can be read (events POLLIN) or written (POLLOUT); false after ms.
+bool waitFor(int fd, short events, int ms)
+{
+    pollfd p{fd, events, 0};
+    int ready;
+    do
+        ready = ::poll(&p, 1, ms);
+    while (ready < 0 && errno == EINTR);
+    return ready > 0 && (p.revents & (events | POLLHUP | POLLERR));
+}
+
+void addressOf(int fd, bool peer, std::string &ip, int &port)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    const int got = peer ? ::getpeername(fd, reinterpret_cast<sockaddr *>(&address), &length)
+                         : ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    char host[NI_MAXHOST];
+    char service[NI_MAXSERV];
+    if (got != 0 || ::getnameinfo(reinterpret_cast<sockaddr *>(&address), length, host, sizeof(host), service,
+                                  sizeof(service), NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+        return;
+    ip = host;
+    port = std::atoi(service);
+}
+
+// A connection whose head has been read already: the library reads the head from memory and
+// anything after it from the socket.
+class HeadFirstStream : public httplib::Stream {
+public:
+    HeadFirstStream(int fd, std::string head, int readTimeoutMs, int writeTimeoutMs)
+        : m_fd(fd), m_head(std::move(head)), m_readTimeoutMs(readTimeoutMs), m_writeTimeoutMs(writeTimeoutMs)
+    {
+    }
+
+    bool is_readable() const override
+    {
+        return m_offset < m_head.size() || waitFor(m_fd, POLLIN, m_readTimeoutMs);
+    }
+    bool is_writable() const override { return waitFor(m_fd, POLLOUT, m_writeTimeoutMs); }
+
+    ssize_t read(char *ptr, size_t size) override
+    {
+        if (m_offset < m_head.size()) {
+            const size_t n = std::min(size, m_head.size() - m_offset);
+            std::memcpy(ptr, m_head.data() + m_offset, n);
+            m_offset += n;
+            return ssize_t(n);
+        }
+        if (!waitFor(m_fd, POLLIN, m_readTimeoutMs))
+            return -1;
+        return ::recv(m_fd, ptr, size, 0);
+    }
+    ssize_t write(const char *ptr, size_t size) override
+    {
+        if (!is_writable())
+            return -1;
+        return ::send(m_fd, ptr, size, MSG_NOSIGNAL);
+    }
+    void get_remote_ip_and_port(std::string &ip, int &port) const override { addressOf(m_fd, true, ip, port); }
+    void get_local_ip_and_port(std::string &ip, int &port) const override { addressOf(m_fd, false, ip, port); }
+    socket_t socket() const override { return m_fd; }
+
+private:
+    int m_fd;
+    std::string m_head;
+    size_t m_offset = 0;
+    int m_readTimeoutMs;
+    int m_writeTimeoutMs;
+};
+
+// Runs each task at once on the accepting thread; the accepted socket only goes to the head reader.
+class ImmediateQueue : public httplib::TaskQueue {
+public:
+    void enqueue(std::function<void()> fn) override { fn(); }
+    void shutdown() override {}
+};
+
+// Reads the heads of all new connections on one thread, each within its limits and deadline. A
+// complete head goes to onHead with the socket; a refused one is answered here (onRefused records
+// it) and its connection closed.
+class HeadReader {
+public:
+    using HeadHandler = std::function<void(int fd, std::string head)>;
+    using RefusalHandler = std::function<void(const ServedRequest &refused)>;
+
+    HeadReader(HeadHandler onHead, RefusalHandler onRefused)
+        : m_onHead(std::move(onHead)), m_onRefused(std::move(onRefused)), m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~HeadReader()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        poke();
+        m_thread.join();
+        for (const Connection &c : m_connections)
+            closeSocket(c.fd);
+        for (const auto &[fd, deadline] : m_inbox)
+            closeSocket(fd);
+        ::close(m_wake);
+    }
+
+    void setDeadline(int ms) { m_deadlineMs = ms; }
+
+    void add(int fd)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping || m_waiting >= kMaxWaitingHeads) {
+                closeSocket(fd);
+                return;
+            }
+            ++m_waiting;
+            m_inbox.emplace_back(fd, Clock::now() + std::chrono::milliseconds(m_deadlineMs.load()));
+        }
+        poke();
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    struct Connection {
+        int fd = -1;
+        Clock::time_point deadline;
+        std::string head;
+        size_t scanned = 0;        // bytes of head looked at for line ends
+        size_t lineStart = 0;      // where the line being read begins
+        size_t requestLineEnd = 0; // 0 while the request line is still coming
+        int headerLines = 0;
+        bool draining = false; // answered and refused: what comes is dropped until the client ends
+        size_t drained = 0;
+    };
+
+    enum class HeadState { Incomplete, Complete, TooLongRequestLine, TooManyHeaders };
+
+    void poke()
+    {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_wake, &one, sizeof(one));
+    }
+
+    void run()
+    {
+        std::vector<pollfd> polled;
+        for (;;) {
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_stopping)
+                    return;
+                for (const auto &[fd, deadline] : m_inbox) {
+                    Connection &added = m_connections.emplace_back();
+                    added.fd = fd;
+                    added.deadline = deadline;
+                }
+                m_inbox.clear();
+            }
+            polled.clear();
+            polled.push_back({m_wake, POLLIN, 0});
+            Clock::time_point next = Clock::now() + std::chrono::seconds(60);
+            for (const Connection &c : m_connections) {
+                polled.push_back({c.fd, POLLIN, 0});
+                next = std::min(next, c.deadline);
+            }
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+            const int ready = ::poll(polled.data(), polled.size(), int(std::clamp<qint64>(wait + 1, 0, 60000)));
+            if (ready < 0 && errno != EINTR)
+                return;
+            if (polled[0].revents & POLLIN) {
+                uint64_t count;
+                [[maybe_unused]] const ssize_t read = ::read(m_wake, &count, sizeof(count));
+            }
+            // m_connections may have grown only here, so the first polled entries match it.
+            size_t index = 1;
+            const Clock::time_point now = Clock::now();
+            for (auto c = m_connections.begin(); c != m_connections.end(); ++index) {
+                const bool readable = index < polled.size() && polled[index].revents != 0;
+                if (step(*c, readable, now))
+                    ++c;
+                else
+                    c = forget(c);
+            }
+        }
+    }
+
+    std::list<Connection>::iterator forget(std::list<Connection>::iterator c)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            --m_waiting;
+        }
+        return m_connections.erase(c);
+    }
+
+    // False when the connection leaves the reader (handed on or closed).
+    bool step(Connection &c, bool readable, Clock::time_point now)
+    {
+        if (readable) {
+            char chunk[16 * 1024];
+            const ssize_t got = ::recv(c.fd, chunk, sizeof(chunk), MSG_DONTWAIT);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR) ||
+                (c.draining && (c.drained += size_t(std::max<ssize_t>(got, 0))) > kDrainBytes)) {
+                closeSocket(c.fd);
+                return false;
+            }
+            if (got > 0 && !c.draining) {
+                c.head.append(chunk, size_t(got));
+                switch (scan(c)) {
+                case HeadState::Incomplete: break;
+                case HeadState::Complete: m_onHead(c.fd, std::move(c.head)); return false;
+                case HeadState::TooLongRequestLine: refuse(c, 414, now); return true;
+                case HeadState::TooManyHeaders: refuse(c, 431, now); return true;
+                }
+            }
+        }
+        if (now < c.deadline)
+            return true;
+        if (!c.draining && !c.head.empty())
+            refuse(c, 408, now);
+        else
+            closeSocket(c.fd);
+        return c.draining && now < c.deadline;
+    }
+
+    // Looks at the bytes that came since the last call.
+    static HeadState scan(Connection &c)
+    {
+        for (; c.scanned < c.head.size(); ++c.scanned) {
+            if (c.head[c.scanned] != '\n')
+                continue;
+            const size_t lineEnd = c.scanned + 1;
+            const QByteArrayView line(c.head.data() + c.lineStart, qsizetype(lineEnd - c.lineStart));
+            c.lineStart = lineEnd;
+            if (c.requestLineEnd == 0) {
+                c.requestLineEnd = lineEnd;
+                if (qsizetype(lineEnd) > SampleServer::MaxRequestLineBytes)
+                    return HeadState::TooLongRequestLine;
+                continue;
+            }
+            if (line == "\r\n") {
+                c.scanned = lineEnd;
+                return HeadState::Complete;
+            }
+            if (++c.headerLines > SampleServer::MaxHeaderLines ||
+                qsizetype(lineEnd - c.requestLineEnd) > SampleServer::MaxHeaderBytes)
+                return HeadState::TooManyHeaders;
+        }
+        if (c.requestLineEnd == 0)
+            return qsizetype(c.head.size()) > SampleServer::MaxRequestLineBytes ? HeadState::TooLongRequestLine
+                                                                                 : HeadState::Incomplete;
+        if (qsizetype(c.requestLineEnd) > SampleServer::MaxRequestLineBytes)
+            return HeadState::TooLongRequestLine;
+        if (qsizetype(c.head.size() - c.requestLineEnd) > SampleServer::MaxHeaderBytes)
+            return HeadState::TooManyHeaders;
+        return HeadState::Incomplete;
+    }
+
+    // Answers status, records it, ends the sending side and drops what still comes for a while.
+    void refuse(Connection &c, int status, Clock::time_point now)
+    {
+        ServedRequest refused;
+        if (c.requestLineEnd > 0)
+            refused = fromRequestLine(QByteArrayView(c.head.data(), qsizetype(c.requestLineEnd)));
+        refused.status = status;
+        m_onRefused(refused);
+        const QByteArray body = QByteArray::number(status) + ' ' + reasonPhrase(status) + '\n';
+        const QByteArray answer = plainAnswerHead(status, body.size()) + body;
+        ::send(c.fd, answer.constData(), size_t(answer.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+        ::shutdown(c.fd, SHUT_WR);
+        c.draining = true;
+        c.head = std::string();
+        c.deadline = now + std::chrono::milliseconds(kDrainMs);
+    }
+
+    HeadHandler m_onHead;
+    RefusalHandler m_onRefused;
+    const int m_wake;
+    std::atomic<int> m_deadlineMs = SampleServer::DefaultHeadDeadlineMs;
+    std::list<Connection> m_connections; // the reader thread's own
+
+    std::mutex m_mutex; // guards what follows
+    bool m_stopping = false;
+    size_t m_waiting = 0;
+    std::vector<std::pair<int, Clock::time_point>> m_inbox;
+
+    std::thread m_thread;
+};
 
 // Set on a worker thread while it answers a request of ours, so that the library's log call
 // afterwards knows the request is already recorded.
@@ -205,9 +542,10 @@ class SampleServer::Engine : public httplib::Server {
 public:
     explicit Engine(const QString &tree) : m_root(QFileInfo(tree).canonicalFilePath())
     {
-        new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
-        set_keep_alive_max_count(1); // one request per connection, as before
-        set_tcp_nodelay(true);       // trickled pieces leave at once
+        // Accepted sockets go to the head reader at once (process_and_close_socket below); the
+        // answers are made on m_workers.
+        new_task_queue = [] { return new ImmediateQueue; };
+        set_tcp_nodelay(true); // trickled pieces leave at once
         set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &response) {
             t_answeredByUs = true;
             handle(request, response);
@@ -217,7 +555,7 @@ public:
         // (a request line it cannot parse, a path that is too long, ...).
         set_logger([this](const httplib::Request &request, const httplib::Response &response) {
             if (!t_answeredByUs) {
-                ServedRequest served = servedRequest(request);
+                ServedRequest served = servedRequest(request, m_recordHeaders);
                 served.status = response.status;
                 record(served);
             }
@@ -251,6 +589,13 @@ public:
         ::listen(svr_sock_, SOMAXCONN);
         m_address = address;
         m_port = quint16(bound);
+        m_workers = std::make_unique<httplib::ThreadPool>(kWorkerThreads);
+        m_heads = std::make_unique<HeadReader>(
+            [this](int fd, std::string head) {
+                m_workers->enqueue([this, fd, head = std::move(head)] { answerConnection(fd, head); });
+            },
+            [this](const ServedRequest &refused) { record(refused); });
+        m_heads->setDeadline(m_headDeadlineMs);
         m_thread = std::thread([this] { listen_after_bind(); });
         // stop() only works once the accept loop runs.
         while (!is_running())
@@ -268,6 +613,11 @@ public:
         if (m_thread.joinable()) {
             stop();
             m_thread.join();
+        }
+        m_heads.reset();
+        if (m_workers) {
+            m_workers->shutdown();
+            m_workers.reset();
         }
     }
 
@@ -291,6 +641,13 @@ public:
     }
 
     void setLogToStderr(bool on) { m_logToStderr = on; }
+    void setRecordHeaders(bool on) { m_recordHeaders = on; }
+    void setHeadDeadline(int ms)
+    {
+        m_headDeadlineMs = ms;
+        if (m_heads)
+            m_heads->setDeadline(ms);
+    }
 
     QList<ServedRequest> requests() const
     {
@@ -305,10 +662,28 @@ public:
     }
 
 private:
+    // Runs on the library's accepting thread: the head is read elsewhere.
+    bool process_and_close_socket(socket_t sock) override
+    {
+        const int on = 1;
+        ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+        m_heads->add(sock);
+        return true;
+    }
+
+    // One request per connection, as the library answers it, then the connection is closed.
+    void answerConnection(int fd, const std::string &head)
+    {
+        HeadFirstStream stream(fd, head, int(read_timeout_sec_ * 1000), int(write_timeout_sec_ * 1000));
+        bool closed = false;
+        process_request(stream, true, closed, nullptr);
+        closeSocket(fd);
+    }
+
     void handle(const httplib::Request &request, httplib::Response &response)
     {
-        ServedRequest served = servedRequest(request);
-        const Answer a = answer(served);
+        ServedRequest served = servedRequest(request, m_recordHeaders);
+        const Answer a = answer(served, hasSessionCookie(request));
         served.status = a.status;
         record(served);
         respond(a, response);
@@ -317,16 +692,17 @@ private:
     void record(const ServedRequest &request)
     {
         std::lock_guard lock(m_mutex);
+        if (m_requests.size() >= SampleServer::RequestLogCapacity)
+            m_requests.removeFirst();
         m_requests.append(request);
         if (m_logToStderr) {
-            std::fprintf(stderr, "%s %s %d\n", request.method.isEmpty() ? "-" : request.method.constData(),
-                         request.target.isEmpty() ? "-" : request.target.constData(), request.status);
+            std::fputs(requestLogLine(request).constData(), stderr);
             std::fflush(stderr);
         }
     }
 
     // Any query is ignored: a ".php" path and every other path answer with the file of that path.
-    Answer answer(const ServedRequest &request)
+    Answer answer(const ServedRequest &request, bool hasSession)
     {
         const bool head = request.method == "HEAD";
         if (!head && request.method != "GET") {
@@ -354,13 +730,14 @@ private:
             a = fileAnswer(path);
         }
         a.fault = fault;
-        if (!hasSessionCookie(request))
+        if (!hasSession)
             a.headers.append({QByteArray("Set-Cookie"), "bvtsession=s" + QByteArray::number(++m_sessions) + "; Path=/"});
         return a;
     }
 
     // The file of a request path inside the tree. Decoded once; no segment may step out of the
     // tree or name the current folder, and the resolved file (links included) must lie inside it.
+    // Names starting with a dot (a publisher's .git, .htpasswd, editor files) are never served.
     Answer fileAnswer(const QByteArray &path) const
     {
         if (!path.startsWith('/'))
@@ -372,7 +749,7 @@ private:
         for (const QByteArray &segment : segments) {
             if (segment == ".." || segment == ".")
                 return Answer::plain(403);
-            if (segment.isEmpty()) // "//", or a trailing "/" that asks for a folder
+            if (segment.isEmpty() || segment.startsWith('.')) // "//", a trailing "/" (a folder), a dot name
                 return Answer::plain(404);
         }
         const QFileInfo info(m_root + QLatin1Char('/') + QFile::decodeName(decoded.mid(1)));
@@ -464,6 +841,8 @@ private:
 
     const QString m_root;
     std::thread m_thread;
+    std::unique_ptr<httplib::ThreadPool> m_workers;
+    std::unique_ptr<HeadReader> m_heads;
     QHostAddress m_address;
     quint16 m_port = 0;
 
@@ -475,6 +854,8 @@ private:
     QList<ServedRequest> m_requests;
 
     std::atomic<bool> m_logToStderr = true;
+    std::atomic<bool> m_recordHeaders = false;
+    std::atomic<int> m_headDeadlineMs = SampleServer::DefaultHeadDeadlineMs;
     std::atomic<int> m_sessions = 0;
 };
 
@@ -509,9 +890,32 @@ void SampleServer::clearFaults() { m_engine->clearFaults(); }
 
 void SampleServer::setLogToStderr(bool on) { m_engine->setLogToStderr(on); }
 
+void SampleServer::setRecordHeaders(bool on) { m_engine->setRecordHeaders(on); }
+
+void SampleServer::setHeadDeadline(int ms) { m_engine->setHeadDeadline(ms); }
+
 QList<ServedRequest> SampleServer::requests() const { return m_engine->requests(); }
 
 void SampleServer::clearRequests() { m_engine->clearRequests(); }
+
+QByteArray requestLogLine(const ServedRequest &request)
+{
+    const auto escaped = [](const QByteArray &text) {
+        if (text.isEmpty())
+            return QByteArray("-");
+        QByteArray out;
+        out.reserve(text.size());
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x21 || byte > 0x7e || byte == '\\')
+                out += "\\x" + QByteArray::number(byte, 16).rightJustified(2, '0');
+            else
+                out += c;
+        }
+        return out;
+    };
+    return escaped(request.method) + ' ' + escaped(request.target) + ' ' + QByteArray::number(request.status) + '\n';
+}
 
 int serve(const QStringList &args, QTextStream &out, QTextStream &err)
 {

@@ -21,7 +21,7 @@ namespace bvt::tool {
 struct ServedRequest {
     QByteArray method;
     QByteArray target; // path with query, as sent
-    QList<QPair<QByteArray, QByteArray>> headers;
+    QList<QPair<QByteArray, QByteArray>> headers; // only while SampleServer::setRecordHeaders(true)
     int status = 0;
     // The first header of that name (case ignored); empty when there is none.
     QByteArray header(QByteArrayView name) const;
@@ -54,6 +54,17 @@ struct ServerFault {
 class SampleServer : public QObject {
     Q_OBJECT
 public:
+    // What a client may send before it is answered: the request line, then at most this many
+    // header lines of at most this many bytes together (else 414 or 431), all within the head
+    // deadline (else 408). Heads are read apart from the answering threads, so clients that send
+    // slowly cost no thread.
+    static constexpr qsizetype MaxRequestLineBytes = 16 * 1024;
+    static constexpr int MaxHeaderLines = 100;
+    static constexpr qsizetype MaxHeaderBytes = 64 * 1024;
+    static constexpr int DefaultHeadDeadlineMs = 10000;
+    // The request list keeps the latest requests only.
+    static constexpr qsizetype RequestLogCapacity = 4096;
+
     explicit SampleServer(const QString &tree, QObject *parent = nullptr);
     ~SampleServer() override;
 
@@ -69,9 +80,15 @@ public:
     // Also ends the stalls that are under way.
     void clearFaults();
 
-    // One line per request (method, path with query, status) on stderr; on by default.
+    // One line per request (method, path with query, status) on stderr, control bytes escaped;
+    // on by default.
     void setLogToStderr(bool on);
-    // A request is in the list before the first byte of its answer is sent.
+    // Keeps the request headers in the request list too (off: method, target and status only).
+    void setRecordHeaders(bool on);
+    // For connections accepted from now on.
+    void setHeadDeadline(int ms);
+    // The latest RequestLogCapacity requests, oldest first. A request is in the list before the
+    // first byte of its answer is sent.
     QList<ServedRequest> requests() const;
     void clearRequests();
 
@@ -79,6 +96,10 @@ private:
     class Engine;
     std::unique_ptr<Engine> m_engine;
 };
+
+// A request's line on stderr: "METHOD TARGET STATUS", bytes outside printable ASCII and the
+// backslash written as \xHH, so that no request can move the cursor of a terminal or forge a line.
+QByteArray requestLogLine(const ServedRequest &request);
 
 // bvt-tool serve TREE [--port N] [--bind ADDRESS]: serves until the process is ended.
 int serve(const QStringList &args, QTextStream &out, QTextStream &err);

@@ -1,8 +1,11 @@
 #include "platform/gui/ProgressWindow.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -22,10 +25,38 @@ ProgressWindow::ProgressWindow(QWidget *owner)
     m_bar->setRange(0, 100);
     m_bar->setValue(0);
     m_bar->setTextVisible(false);
+    m_cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
+    m_cancel->setObjectName(QStringLiteral("BtCancel"));
+    m_cancel->hide();
+    connect(m_cancel, &QPushButton::clicked, this, &ProgressWindow::cancel);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_cancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_text);
     layout->addWidget(m_bar);
+    layout->addLayout(buttons);
     setFixedSize(340, 90);
+}
+
+void ProgressWindow::setCancelable(bool on)
+{
+    m_cancel->setVisible(on);
+    setWindowFlag(Qt::WindowCloseButtonHint, on);
+    setFixedSize(340, on ? 90 + m_cancel->sizeHint().height() + 6 : 90);
+}
+
+void ProgressWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_cancel->isVisibleTo(this))
+        cancel();
+    QWidget::closeEvent(event);
+}
+
+void ProgressWindow::cancel()
+{
+    hide();
+    Q_EMIT canceled();
 }
 
 void ProgressWindow::show()

@@ -1,12 +1,14 @@
 #pragma once
 // The modeless progress window of the windows that run long loops: a caption, one line of
-// text and a smooth bar from 0 to 100, no cancel button, centred on the desktop when shown.
-// The caller keeps it drawn by handling pending events (processPendingEvents) between steps.
+// text and a smooth bar from 0 to 100, centred on the desktop when shown; a cancel button only
+// where the caller asks for one. The caller keeps it drawn by handling pending events
+// (processPendingEvents) between steps.
 #include <QString>
 #include <QWidget>
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace bvt {
 
@@ -29,9 +31,23 @@ public:
 
     QProgressBar *bar() const { return m_bar; }
 
+    // Adds the button "Abbrechen" and the window's close button: pressing either emits
+    // canceled() and hides the window.
+    void setCancelable(bool on);
+    QPushButton *cancelButton() const { return m_cancel; }
+
+Q_SIGNALS:
+    void canceled();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    void cancel();
+
     QLabel *m_text;
     QProgressBar *m_bar;
+    QPushButton *m_cancel;
 };
 
 } // namespace bvt

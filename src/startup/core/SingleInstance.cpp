@@ -3,6 +3,7 @@
 #include "data/Folders.h"
 #include "startup/core/HandOff.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLatin1String>
 #include <QLocalServer>
@@ -62,12 +63,34 @@ bool SingleInstance::tryBecomeFirst()
     if (m_folder.isEmpty())
         return false;
     auto lock = makeLock(m_folder);
-    if (!lock->tryLock(0))
+    if (!lock->tryLock(0)) {
+        m_lockError = lock->error();
         return false;
+    }
     m_lock = std::move(lock);
     startListening();
     m_first = true;
     return true;
+}
+
+QString SingleInstance::lockProblemText() const
+{
+    if (m_first || m_folder.isEmpty())
+        return {};
+    const QString path = instanceLockPath(m_folder);
+    const QFileInfo info(path);
+    QString reason;
+    if (m_lockError == QLockFile::PermissionError)
+        reason = QString::fromUtf8("Es fehlt das Recht, in diesen Ordner zu schreiben.");
+    else if (m_lockError == QLockFile::UnknownError)
+        reason = QString::fromUtf8("Sie ließ sich nicht schreiben; vielleicht ist der Datenträger voll.");
+    else if (m_lockError == QLockFile::LockFailedError && info.exists() && !info.isFile())
+        reason = QString::fromUtf8("Ihr Name ist schon von etwas belegt, das keine Sperrdatei ist.");
+    else
+        return {};
+    return QString::fromUtf8("Das Programm kann seine Sperrdatei nicht anlegen:\n") + QDir::toNativeSeparators(path) +
+           QLatin1Char('\n') + reason +
+           QString::fromUtf8("\nOhne sie könnten zwei Programme dieselben Dateien überschreiben. Das Programm wird beendet.");
 }
 
 void SingleInstance::startListening()
@@ -155,6 +178,8 @@ bool handOffIfRunning(SingleInstance &instance, const QStringList &arguments)
     const QDeadlineTimer patience(HandOffPatienceMs);
     // The lock may be freed meanwhile (the running instance ends): then this start becomes the first.
     while (!instance.tryBecomeFirst()) {
+        if (!instance.lockProblemText().isEmpty())
+            return true;
         if (WriteSharedText(instance.folder(), text, patience) || patience.hasExpired())
             return true;
         QThread::msleep(HandOffRetryMs);

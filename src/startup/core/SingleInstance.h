@@ -42,6 +42,10 @@ public:
     bool tryBecomeFirst();
     bool isFirst() const { return m_first; }
     QString folder() const { return m_folder; }
+    // After tryBecomeFirst() failed: whether the lock cannot be made at all (no space left, no
+    // right to write, its name taken by something that is no lock file) rather than being held by
+    // another instance; then a German message that says so, else empty.
+    QString lockProblemText() const;
 
     // Hand-offs that arrive while the start-up sequence still runs are kept, not dropped: the file may
     // still be opened once the catalogue and the main window exist. setReady(true) delivers the kept
@@ -63,6 +67,7 @@ private:
 
     QString m_folder;
     std::unique_ptr<QLockFile> m_lock;
+    int m_lockError = 0; // QLockFile::LockError of the last failed attempt
     QLocalServer *m_server = nullptr;
     std::map<QLocalSocket *, QByteArray> m_received;
     QList<QByteArray> m_queue;
@@ -80,7 +85,8 @@ QString handOffArgument(const QString &argument);
 // makes this process the first instance (instance then holds the lock and listens; returns false), or
 // hands the first argument (empty when there is none) to the running instance and returns true, and
 // the caller ends at once. An instance that holds the lock but does not answer is given two seconds.
-// Without a folder nothing is handed over and the result is true: the caller ends.
+// Without a folder, or when the lock cannot be made (instance.lockProblemText()), nothing is
+// handed over and the result is true: the caller ends.
 bool handOffIfRunning(SingleInstance &instance, const QStringList &arguments);
 
 // Whether a live process holds the single-instance lock in folder.

@@ -43,6 +43,7 @@ namespace {
 
 const QString kCaption = QStringLiteral("Brevant loading...");
 constexpr int kListReadTimeout = 10000;
+int s_recoveryTimeLimitMs = TStart::RecoveryTimeLimitMs;
 
 // Shows again every window of the program that is minimized.
 void restoreMinimizedWindows()
@@ -95,7 +96,9 @@ void TStart::createControls()
     JvProgressDialog = new ProgressWindow(this);
     JvProgressDialog->setCaption(kCaption);
     JvProgressDialog->setText(QString::fromUtf8("Hole benötigte Dateien, bitte warten ..."));
+    JvProgressDialog->setCancelable(true);
 
+    connect(JvProgressDialog, &ProgressWindow::canceled, this, &TStart::cancelRecovery);
     connect(ImClose, &PictureControl::clicked, this, &TStart::ImCloseClick);
     connect(ImMinimize, &PictureControl::clicked, this, &TStart::ImMinimizeClick);
 }
@@ -255,15 +258,35 @@ void TStart::Recovery()
     startUpdater();
 }
 
+void TStart::setRecoveryTimeLimit(int ms) { s_recoveryTimeLimitMs = ms > 0 ? ms : RecoveryTimeLimitMs; }
+
 QStringList TStart::fetchRecoveryFiles()
 {
     QStringList failed;
-    const auto fetch = [&](const ServiceFile &file, const DownloadCheck &check = {}) {
-        if (!download(file, check))
-            failed << file.target;
-    };
+    m_recoveryCanceled = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, this, &TStart::cancelRecovery);
+    limit.start(s_recoveryTimeLimitMs);
     JvProgressDialog->setPosition(0);
     JvProgressDialog->show();
+    try {
+        fetchRecoveryFilesInto(failed);
+    } catch (const RecoveryCanceled &) {
+        // The failure box names what is missing; the user may try again or end.
+    }
+    JvProgressDialog->hide();
+    return failed;
+}
+
+void TStart::fetchRecoveryFilesInto(QStringList &failed)
+{
+    const auto fetch = [&](const ServiceFile &file, const DownloadCheck &check = {}) {
+        if (m_recoveryCanceled || !download(file, check))
+            failed << file.target;
+        if (m_recoveryCanceled)
+            throw RecoveryCanceled{};
+    };
     // Design list, picture map and language file.
     const QList<ServiceFile> &lists = recoveryListFiles();
     const int progressAfterList[] = {10, 20, 40};
@@ -287,8 +310,12 @@ QStringList TStart::fetchRecoveryFiles()
     for (const ServiceFile &file : missingDesignFiles(*graphics, "Font"))
         fetch(file);
     showRecoveryProgress(100);
-    JvProgressDialog->hide();
-    return failed;
+}
+
+void TStart::cancelRecovery()
+{
+    m_recoveryCanceled = true;
+    HTTP->abort();
 }
 
 void TStart::showRecoveryProgress(int percent)

@@ -58,8 +58,15 @@ public:
     // open yet (or says why it cannot), and brings the program to the front.
     void ApplicationEventsMessage(const QByteArray &text);
 
+    // A round of the recovery's downloads ends after this time at the latest, as if the user had
+    // pressed "Abbrechen" in its progress window.
+    static constexpr int RecoveryTimeLimitMs = 3 * 60 * 1000;
+    // Tests shorten it; 0 restores RecoveryTimeLimitMs.
+    static void setRecoveryTimeLimit(int ms);
+
 private:
     struct Abandoned {};
+    struct RecoveryCanceled {};
 
     void createControls();
     void FormCreate();
@@ -73,9 +80,13 @@ private:
     void openWindows();
     void useCompleteDesign();
     void Recovery();
-    // The recovery's downloads; the targets that could not be fetched.
+    // The recovery's downloads; the targets that could not be fetched. Ended early by
+    // cancelRecovery(), it names the file it was fetching or was about to fetch.
     QStringList fetchRecoveryFiles();
+    void fetchRecoveryFilesInto(QStringList &failed);
     void showRecoveryProgress(int percent);
+    // Ends the recovery's downloads at once: the waiting transfer is aborted.
+    void cancelRecovery();
 
     bool download(const ServiceFile &file, const DownloadCheck &check = {});
     void showStatus(const char *key);
@@ -88,6 +99,7 @@ private:
     std::unique_ptr<TMain> m_main;
     bool m_started = false;
     bool m_closeRequested = false;
+    bool m_recoveryCanceled = false;
 };
 
 } // namespace bvt
