@@ -1,0 +1,156 @@
+#include "network/core/UpdateRun.h"
+
+#include "data/Folders.h"
+#include "data/IniFile.h"
+#include "network/core/HttpClient.h"
+#include "network/core/ServicePaths.h"
+#include "network/core/Transfer.h"
+#include "network/core/UpdateRunObserver.h"
+#include "platform/core/SaveFile.h"
+#include "platform/core/TextCodec.h"
+#include "presentation/core/Design.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace bvt {
+
+namespace {
+
+bool fileExists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir();
+}
+
+// The program file in the program folder whose checksum the version answer gives.
+const QString kProgramFile = QStringLiteral("BVT.exe");
+const QString kInstalledState = QStringLiteral("res/info.txt");
+
+} // namespace
+
+UpdateRun::UpdateRun(HttpClient &client, UpdateRunObserver &observer) : m_client(client), m_observer(observer) {}
+
+UpdateRun::Outcome UpdateRun::run()
+{
+    m_failed = 0;
+    m_written.clear();
+
+    UpdatePlan plan;
+    {
+        const auto skills = OpenDataIni(programPath(QStringLiteral("res/skills.txt")));
+        const auto graphics = OpenDataIni(programPath(QStringLiteral("res/graphics.txt")));
+        plan = readUpdatePlan(*skills, *graphics);
+    }
+    m_progress = UpdateProgress(plan.total());
+
+    m_client.setReadTimeout(PictureReadTimeout);
+    m_observer.phaseStarted("LoadingImageList");
+    walkList(plan.pictures, QStringLiteral("gfx/skills/"), skillPicturePath, SkillDatabase, false);
+
+    m_client.setReadTimeout(HttpClient::DefaultReadTimeout);
+    m_observer.phaseStarted("LoadingDesignList");
+    walkList(plan.fonts, QStringLiteral("gfx/design/"), designFilePath, ToolService, false);
+    walkList(plan.designs, QStringLiteral("gfx/design/"), designFilePath, ToolService, false);
+    walkList(plan.customs, QStringLiteral("gfx/custom/"), customFilePath, ToolService, true);
+
+    fetchProgramFiles();
+
+    // Files that failed are tried again: the offered version becomes the installed one only when
+    // every file is in place and on disk.
+    if (m_failed == 0 && !writesMadeDurable())
+        ++m_failed;
+    Outcome outcome;
+    outcome.failed = m_failed;
+    if (m_failed == 0)
+        recordInstalledState(outcome);
+    return outcome;
+}
+
+void UpdateRun::fetchProgramFiles()
+{
+    QByteArray updateHash;
+    QByteArray fullHash;
+    {
+        const auto answer = OpenDataIni(programPath(versionAnswerTarget()));
+        updateHash = answer->ReadString("Info", "UpdateHash", "");
+        fullHash = answer->ReadString("Info", "FullHash", "");
+    }
+    m_observer.fileStarted(updaterFileName());
+    fetchIfChanged(programPath(updaterFileName()), updateHash, updaterProgramPath(), ToolService);
+    endSteps(1);
+    // The running program is not touched: update.exe puts BVT2.exe in its place.
+    m_observer.fileStarted(kProgramFile);
+    if (GetFileMD5(programPath(kProgramFile)) != fullHash)
+        fetch(programPath(newProgramFileName()), fullHash, programFilePath(), ToolService);
+    endSteps(1);
+}
+
+void UpdateRun::walkList(const ListWalk &list, const QString &folder, QString (*servicePath)(const QByteArray &),
+                         int base, bool createFolders)
+{
+    int64_t next = 0;
+    for (const ListEntry &entry : list.entries) {
+        // Entries missing from the file read as empty names: nothing to fetch.
+        endSteps(entry.index - next);
+        next = entry.index + 1;
+        // A name that would leave its folder names no file; its step counts all the same.
+        if (isSafeRelativePath(entry.name)) {
+            const QString relative = folder + fromAnsi(entry.name);
+            const QString target = programPath(relative);
+            m_observer.fileStarted(relative);
+            if (createFolders)
+                QDir().mkpath(QFileInfo(target).absolutePath());
+            fetchIfChanged(target, entry.checksum, servicePath(entry.name), base);
+        }
+        endSteps(1);
+    }
+    endSteps(list.steps - next);
+}
+
+void UpdateRun::fetchIfChanged(const QString &target, const QByteArray &checksum, const QString &servicePath, int base)
+{
+    if (GetFileMD5(target) != checksum)
+        fetch(target, checksum, servicePath, base);
+}
+
+// A file that is not fetched, is rejected (checksum, signature) or cannot be put in place keeps
+// the old one and counts as failed.
+void UpdateRun::fetch(const QString &target, const QByteArray &checksum, const QString &servicePath, int base)
+{
+    const bool fetched = DownloadFile(target, servicePath, base, m_client, {checksum, HttpClient::AnySize});
+    const bool inPlace = fetched && (checksum.isEmpty() ? fileExists(target) : GetFileMD5(target) == checksum);
+    if (!inPlace) {
+        ++m_failed;
+        return;
+    }
+    m_written.insert(QFileInfo(target).absolutePath());
+}
+
+bool UpdateRun::writesMadeDurable()
+{
+    QStringList folders = m_written.values();
+    folders << programFolder();
+    QString error;
+    return makeWritesDurable(folders, &error);
+}
+
+void UpdateRun::endSteps(int64_t steps)
+{
+    if (steps <= 0)
+        return;
+    m_progress.advance(steps);
+    m_observer.stepsDone(m_progress);
+}
+
+void UpdateRun::recordInstalledState(Outcome &outcome)
+{
+    const QString answer = programPath(versionAnswerTarget());
+    if (!fileExists(answer)) {
+        outcome.versionAnswerMissing = true;
+        return;
+    }
+    outcome.recorded = ReplaceFile(answer, programPath(kInstalledState), 1);
+}
+
+} // namespace bvt
