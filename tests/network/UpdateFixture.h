@@ -52,9 +52,10 @@ protected:
             copyFile(bvt, programs + QStringLiteral("/BVT.exe"));
             copyFile(update, programs + QStringLiteral("/update.exe"));
             options.programFiles = programs;
-            options.keyDir = QStringLiteral(BVT_DEMO_KEY_DIR);
             s_withPrograms = true;
         }
+        // The release manifest is signed with the build's key, which the program checks it with.
+        options.keyDir = QStringLiteral(BVT_DEMO_KEY_DIR);
         tool::packServiceTree(options);
     }
 

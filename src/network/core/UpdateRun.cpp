@@ -2,7 +2,9 @@
 
 #include "data/Folders.h"
 #include "data/IniFile.h"
+#include "data/RunState.h"
 #include "network/core/HttpClient.h"
+#include "network/core/ReleaseFetch.h"
 #include "network/core/ServicePaths.h"
 #include "network/core/Transfer.h"
 #include "network/core/UpdateRunObserver.h"
@@ -29,12 +31,21 @@ const QString kInstalledState = QStringLiteral("res/info.txt");
 
 } // namespace
 
-UpdateRun::UpdateRun(HttpClient &client, UpdateRunObserver &observer) : m_client(client), m_observer(observer) {}
+UpdateRun::UpdateRun(HttpClient &client, UpdateRunObserver &observer, ReleaseFetch *release)
+    : m_client(client), m_observer(observer), m_release(release)
+{
+}
+
+QString UpdateRun::pendingInstalledState() { return QStringLiteral("tmp/installed.txt"); }
 
 UpdateRun::Outcome UpdateRun::run()
 {
     m_failed = 0;
     m_written.clear();
+    m_newProgramFetched = false;
+    // The run records the version of the lists it walks: they must be those of the offered release.
+    if (!listsOfRelease())
+        ++m_failed;
 
     UpdatePlan plan;
     {
@@ -77,12 +88,26 @@ void UpdateRun::fetchProgramFiles()
         fullHash = answer->ReadString("Info", "FullHash", "");
     }
     m_observer.fileStarted(updaterFileName());
-    fetchIfChanged(programPath(updaterFileName()), updateHash, updaterProgramPath(), ToolService);
+    if (GetFileMD5(programPath(updaterFileName())) != updateHash) {
+        bool refused = false;
+        const auto release = vouchedProgram(updaterProgramPath(), &refused);
+        if (refused)
+            ++m_failed;
+        else
+            fetch(programPath(updaterFileName()), updateHash, updaterProgramPath(), ToolService, release);
+    }
     endSteps(1);
     // The running program is not touched: update.exe puts BVT2.exe in its place.
     m_observer.fileStarted(kProgramFile);
-    if (GetFileMD5(programPath(kProgramFile)) != fullHash)
-        fetch(programPath(newProgramFileName()), fullHash, programFilePath(), ToolService);
+    if (GetFileMD5(programPath(kProgramFile)) != fullHash) {
+        bool refused = false;
+        const auto release = vouchedProgram(programFilePath(), &refused);
+        if (refused)
+            ++m_failed;
+        else
+            m_newProgramFetched =
+                fetch(programPath(newProgramFileName()), fullHash, programFilePath(), ToolService, release);
+    }
     endSteps(1);
 }
 
@@ -116,15 +141,40 @@ void UpdateRun::fetchIfChanged(const QString &target, const QByteArray &checksum
 
 // A file that is not fetched, is rejected (checksum, signature) or cannot be put in place keeps
 // the old one and counts as failed.
-void UpdateRun::fetch(const QString &target, const QByteArray &checksum, const QString &servicePath, int base)
+bool UpdateRun::fetch(const QString &target, const QByteArray &checksum, const QString &servicePath, int base,
+                      const std::optional<ReleaseFile> &release)
 {
-    const bool fetched = DownloadFile(target, servicePath, base, m_client, {checksum, HttpClient::AnySize});
+    const bool fetched = DownloadFile(target, servicePath, base, m_client, {checksum, HttpClient::AnySize, release});
     const bool inPlace = fetched && (checksum.isEmpty() ? fileExists(target) : GetFileMD5(target) == checksum);
     if (!inPlace) {
         ++m_failed;
-        return;
+        return false;
     }
     m_written.insert(QFileInfo(target).absolutePath());
+    return true;
+}
+
+std::optional<ReleaseFile> UpdateRun::vouchedProgram(const QString &role, bool *refused) const
+{
+    *refused = false;
+    if (!releaseChecksEnabled())
+        return std::nullopt;
+    const auto release = m_release && m_release->manifest() ? m_release->manifest()->file(role) : std::nullopt;
+    *refused = !release;
+    return release;
+}
+
+bool UpdateRun::listsOfRelease()
+{
+    // Raw mode keeps the lists as plain text, whose bytes no release names.
+    if (!releaseChecksEnabled() || runState().RawMode)
+        return true;
+    if (!m_release || !m_release->manifest())
+        return false;
+    if (m_release->listsInstalled())
+        return true;
+    m_observer.fileStarted(QStringLiteral("res/"));
+    return m_release->fetchLists();
 }
 
 bool UpdateRun::writesMadeDurable()
@@ -150,7 +200,11 @@ void UpdateRun::recordInstalledState(Outcome &outcome)
         outcome.versionAnswerMissing = true;
         return;
     }
-    outcome.recorded = ReplaceFile(answer, programPath(kInstalledState), 1);
+    if (m_release && !m_release->keepManifest())
+        return;
+    // A new program is not in place before update.exe has renamed it: the version waits for that.
+    const QString target = programPath(m_newProgramFetched ? pendingInstalledState() : kInstalledState);
+    outcome.recorded = ReplaceFile(answer, target, 1) && !m_newProgramFetched;
 }
 
 } // namespace bvt

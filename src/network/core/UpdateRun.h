@@ -5,14 +5,18 @@
 // observer; the restart is left to the owner.
 #include "network/core/UpdatePlan.h"
 
+#include "network/core/ReleaseManifest.h"
+
 #include <QSet>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace bvt {
 
 class HttpClient;
+class ReleaseFetch;
 class UpdateRunObserver;
 
 class UpdateRun final {
@@ -27,11 +31,20 @@ public:
         bool versionAnswerMissing = false;
     };
 
-    UpdateRun(HttpClient &client, UpdateRunObserver &observer);
+    // release: the answer of the version check with its verified manifest (none: no answer). In a
+    // build with release checks the lists are first made those of that release (fetched as one
+    // set when they differ), and program files are taken only when the manifest names their role
+    // with their size and SHA-256; without a manifest none is taken and nothing is recorded.
+    UpdateRun(HttpClient &client, UpdateRunObserver &observer, ReleaseFetch *release = nullptr);
 
     // Reads res/skills.txt and res/graphics.txt and runs the update. The client's read time-out
-    // is left at its default.
+    // is left at its default. The offered version is recorded only once the files it names are in
+    // place: at once, or, when a new program was fetched, by update.exe after it put BVT2.exe in
+    // the place of BVT.exe (the answer waits as pendingInstalledState()).
     Outcome run();
+
+    // Where the version answer waits for update.exe.
+    static QString pendingInstalledState();
 
     // The skill pictures come from a slow site; a picture that stalls is tried again next run.
     static constexpr int PictureReadTimeout = 2500;
@@ -41,13 +54,19 @@ private:
                   bool createFolders);
     void fetchProgramFiles();
     void fetchIfChanged(const QString &target, const QByteArray &checksum, const QString &servicePath, int base);
-    void fetch(const QString &target, const QByteArray &checksum, const QString &servicePath, int base);
+    bool fetch(const QString &target, const QByteArray &checksum, const QString &servicePath, int base,
+               const std::optional<ReleaseFile> &release = std::nullopt);
+    bool listsOfRelease();
+    // The manifest's entry for a program file; none (the file then fails) when the release names none.
+    std::optional<ReleaseFile> vouchedProgram(const QString &role, bool *refused) const;
     bool writesMadeDurable();
     void endSteps(int64_t steps);
     void recordInstalledState(Outcome &outcome);
 
     HttpClient &m_client;
     UpdateRunObserver &m_observer;
+    ReleaseFetch *m_release;
+    bool m_newProgramFetched = false;
     UpdateProgress m_progress;
     int64_t m_failed = 0;
     // The folders this run wrote to.

@@ -2,6 +2,7 @@
 
 #include "mainwindow/gui/mMain.h"
 #include "network/core/HttpClient.h"
+#include "network/core/ReleaseFetch.h"
 #include "network/core/ServicePaths.h"
 #include "network/core/Transfer.h"
 #include "network/core/UpdateRun.h"
@@ -152,7 +153,10 @@ void TUpdates::FormCreate()
 
     CbUpdateInfo->setChecked(openSettings()->ReadString("Web", "Show", "true") == "true");
 
-    if (!DownloadFile(programPath(kVersionAnswer), versionPath(), ToolService, *HTTP, {{}, MaxListAnswerBytes}))
+    // The signed release first, then the version answer it vouches for; one that fails its check
+    // leaves the answer of the start in place.
+    m_release = std::make_unique<ReleaseFetch>(*HTTP);
+    if (m_release->fetchVersionAnswer(versionPath()) != ReleaseFetch::Answer::Answered)
         Dialogs::error(kNoConnection);
 
     VersionState offered;
@@ -189,7 +193,7 @@ void TUpdates::BtUpdateClick()
     });
     lockForRun();
 
-    const UpdateRun::Outcome outcome = UpdateRun(*HTTP, *this).run();
+    const UpdateRun::Outcome outcome = UpdateRun(*HTTP, *this, m_release.get()).run();
     showOutcome(outcome.failed, outcome.versionAnswerMissing);
     QThread::msleep(kRestartPauseMs);
     Dialogs::information(kRestartNotice);

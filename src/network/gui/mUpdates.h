@@ -11,6 +11,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 class QCheckBox;
 class QCloseEvent;
 class QLabel;
@@ -20,6 +22,7 @@ namespace bvt {
 
 class HttpClient;
 class PictureControl;
+class ReleaseFetch;
 
 class TUpdates : public SkinnedWindow, private UpdateRunObserver {
     Q_OBJECT
@@ -90,6 +93,8 @@ private:
     void stepsDone(const UpdateProgress &progress) override;
 
     EventPacer m_events;
+    // The answer of the version check and its release, for the run.
+    std::unique_ptr<ReleaseFetch> m_release;
     qint64 m_transferReceived = 0;
     bool m_running = false;
 };
