@@ -12,6 +12,7 @@
 #include "network/core/UpdateRun.h"
 #include "network/core/UpdateRunObserver.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 
 #include <functional>
@@ -218,8 +219,7 @@ TEST_F(TrustedChannel, TheRunWalksTheListsOfTheReleaseItRecords)
     const UpdateRun::Outcome outcome = UpdateRun(client, observer, &release).run();
     EXPECT_EQ(folder.readRaw(QStringLiteral("res/skills.txt")), served(QStringLiteral("bvt/updates/skilllist.php")));
     EXPECT_TRUE(release.listsInstalled());
-    if (!withPrograms())
-        EXPECT_EQ(outcome.failed, 0);
+    EXPECT_EQ(outcome.failed, 0);
     EXPECT_EQ(lastAcceptedRelease(), servedManifest().number);
 }
 
@@ -282,7 +282,7 @@ TEST_F(TrustedChannel, SlowRetrievalFailsOnTheSpeedFloorAndTheOldFileStays)
     client.setSpeedFloor(2000, 600);
     ReleaseFetch release(client);
     const QDeadlineTimer patience(list.size() * 50 / 2);
-    EXPECT_EQ(release.fetchVersionAnswer(versionPath()), ReleaseFetch::Answer::Unusable);
+    EXPECT_EQ(release.fetchVersionAnswer(versionPath()), ReleaseFetch::Answer::Unanswered);
     EXPECT_FALSE(patience.hasExpired()) << "the slow answer was not cut off";
     EXPECT_EQ(folder.readRaw(QStringLiteral("tmp/info.txt")), "answer of the start");
     EXPECT_FALSE(folder.exists(QStringLiteral("tmp/download.dat")));

@@ -108,7 +108,7 @@ bool ReleaseFetch::fetchManifest()
     text.open(QIODevice::WriteOnly);
     QBuffer signature;
     signature.open(QIODevice::WriteOnly);
-    if (!m_client.get(address, &text, nullptr, MaxManifestBytes)
+    if (!m_client.get(address, &text, nullptr, MaxManifestBytes) || abandoned()
         || !m_client.get(address + QStringLiteral(".sig"), &signature, nullptr, MaxSignatureBytes))
         return false;
     m_manifest = verifiedManifest(text.data(), signature.data());
@@ -126,23 +126,36 @@ ReleaseFetch::Answer ReleaseFetch::fetchVersionAnswer(const QString &servicePath
 {
     m_manifest.reset();
     const bool manifestAccepted = fetchManifest();
+    if (abandoned())
+        return Answer::Unanswered;
     const QString target = versionAnswerTarget();
     std::optional<ReleaseFile> expected;
     if (m_manifest)
         expected = m_manifest->file(roleOf(servicePath));
     // Staged beside it: an answer that fails leaves the one before in place.
     const QString staged = stagedAnswerPath();
-    const bool fetched =
-        DownloadFile(programPath(staged), servicePath, ToolService, m_client, {{}, MaxListAnswerBytes, expected});
-    const auto model = fetched ? stagedModel(staged) : std::nullopt;
-    const bool usable = fetched && manifestAccepted && !(m_manifest && !expected) && model && readsAsListOf(target, *model);
+    const qint64 limit = expected ? expected->size : MaxListAnswerBytes;
+    if (!DownloadFile(programPath(staged), servicePath, ToolService, m_client, {{}, limit})) {
+        discardStaged(staged);
+        return Answer::Unanswered;
+    }
+    // It came; whether it is the answer of the signed release is another question.
+    const auto model = stagedModel(staged);
+    const bool matches = !releaseChecksEnabled() || (expected && describeFile(programPath(staged)) == *expected);
     QString error;
-    if (usable && moveFileInPlace(programPath(staged), programPath(target), &error))
+    if (manifestAccepted && matches && model && readsAsListOf(target, *model)
+        && moveFileInPlace(programPath(staged), programPath(target), &error))
         return Answer::Answered;
+    discardStaged(staged);
+    return Answer::Unusable;
+}
+
+bool ReleaseFetch::abandoned() const { return m_abandoned && m_abandoned(); }
+
+void ReleaseFetch::discardStaged(const QString &staged)
+{
     QFile::remove(programPath(staged));
     QFile::remove(programPath(QStringLiteral("tmp/download.dat")));
-    // A signed release whose answer does not match it was an answer all the same.
-    return fetched || m_manifest ? Answer::Unusable : Answer::Unanswered;
 }
 
 bool ReleaseFetch::fetchChecked(const QString &servicePath, const QString &role, const QString &staged,
@@ -177,7 +190,7 @@ bool ReleaseFetch::fetchLists()
     bool allPassed = true;
     // Every list is asked for, as before, also after one has failed.
     for (const ServiceFile &list : listFiles())
-        allPassed = fetchChecked(list.path, list.path, stagedPath(list), list.target) && allPassed;
+        allPassed = !abandoned() && fetchChecked(list.path, list.path, stagedPath(list), list.target) && allPassed;
     if (allPassed) {
         QString error;
         for (const ServiceFile &list : listFiles())

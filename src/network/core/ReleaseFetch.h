@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace bvt {
@@ -35,6 +36,9 @@ public:
 
     explicit ReleaseFetch(HttpClient &client);
 
+    // Asked between requests: once it says yes (the user closed the window), no further request is made.
+    void setAbandoned(std::function<bool()> abandoned) { m_abandoned = std::move(abandoned); }
+
     // The manifest (verified, not older than the last accepted release), then the version answer
     // from servicePath into tmp/info.txt. When not Answered, tmp/info.txt is as it was.
     Answer fetchVersionAnswer(const QString &servicePath);
@@ -58,11 +62,14 @@ private:
     bool fetchManifest();
     bool fetchChecked(const QString &servicePath, const QString &role, const QString &staged, const QString &kind);
     void dropVersionAnswer();
+    bool abandoned() const;
+    static void discardStaged(const QString &staged);
 
     HttpClient &m_client;
     std::optional<ReleaseManifest> m_manifest;
     QByteArray m_manifestText;
     QByteArray m_manifestSignature;
+    std::function<bool()> m_abandoned;
 };
 
 } // namespace bvt

@@ -186,6 +186,7 @@ void TStart::checkVersionAndLists()
 {
     showStatus("CheckUpdates");
     ReleaseFetch fetch(*HTTP);
+    fetch.setAbandoned([this] { return m_closeRequested; });
     const ReleaseFetch::Answer answer =
         fetch.fetchVersionAnswer(versionCheckPath(runState().FullVersion, GetMachineId()));
     // A transfer the user ended by closing the window is no failure to report.
