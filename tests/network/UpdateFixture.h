@@ -153,12 +153,13 @@ protected:
         return updates.get();
     }
 
-    // The targets the server saw, less the version requests.
+    // The targets the server saw, less the version requests (the release manifest, its signature
+    // and the version answer).
     QList<QByteArray> fileRequests() const
     {
         QList<QByteArray> targets;
         for (const QByteArray &target : targetsSeen())
-            if (target != "/bvt/updates/version.php")
+            if (target != "/bvt/updates/version.php" && !target.startsWith("/bvt/updates/release.txt"))
                 targets << target;
         return targets;
     }

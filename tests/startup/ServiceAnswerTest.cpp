@@ -5,6 +5,7 @@
 
 #include "data/Catalogue.h"
 #include "data/Folders.h"
+#include "data/RunState.h"
 #include "mainwindow/gui/mMain.h"
 #include "network/core/ReleaseManifest.h"
 #include "startup/core/StartupSequence.h"
@@ -164,6 +165,7 @@ TEST_F(ServiceAnswer, AReleaseOlderThanTheLastAcceptedIsRefused)
 {
     installProgram();
     ASSERT_GT(servedRelease(), 0);
+    QDir().mkpath(QFileInfo(settingsFilePath()).absolutePath());
     recordAcceptedRelease(servedRelease() + 1);
     const Snapshot before = snapshot();
     expectStartWithOldSet(before);
