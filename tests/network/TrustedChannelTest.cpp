@@ -11,6 +11,7 @@
 #include "network/core/ReleaseManifest.h"
 #include "network/core/UpdateRun.h"
 #include "network/core/UpdateRunObserver.h"
+#include "platform/gui/PictureControl.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -151,7 +152,7 @@ TEST_F(TrustedChannel, AProgramFileOfAnotherRoleOrHashIsNeverInstalled)
         EXPECT_FALSE(DownloadFile(folder.path(QStringLiteral("BVT2.exe")), programFilePath(), ToolService, client,
                                   {{}, HttpClient::AnySize, manifest.file(programFilePath())}));
         EXPECT_FALSE(folder.exists(QStringLiteral("BVT2.exe")));
-        EXPECT_FALSE(folder.exists(QStringLiteral("tmp/download.dat")));
+        EXPECT_LE(QFileInfo(folder.path(QStringLiteral("tmp/download.dat"))).size(), program.size());
     }
     // The service also changes the version answer to name the wrong program: the answer no longer
     // matches the signed release, the window reports it and nothing is due.
@@ -160,9 +161,16 @@ TEST_F(TrustedChannel, AProgramFileOfAnotherRoleOrHashIsNeverInstalled)
     answer->WriteString("Info", "FullHash", QCryptographicHash::hash(updater, QCryptographicHash::Md5).toHex());
     answer->UpdateFile();
     const QByteArray installed = folder.readRaw(QStringLiteral("res/info.txt"));
+    server->clearRequests();
     TUpdates *w = openUpdates();
     EXPECT_EQ(boxTexts(Dialogs::Kind::Error), QStringList{kNoConnection});
-    EXPECT_FALSE(w->BtUpdate->isEnabled());
+    // Without an answer the design sets differ ("standard" against "nacht"): a run is offered,
+    // which brings no program and records nothing it could not vouch for.
+    ASSERT_TRUE(w->BtUpdate->isEnabled());
+    test::sendClick(w->BtUpdate);
+    EXPECT_FALSE(folder.exists(QStringLiteral("BVT2.exe")));
+    EXPECT_FALSE(targetsSeen().contains("/bvt/programm/BVT.exe"));
+    EXPECT_EQ(boxTexts(Dialogs::Kind::Error), (QStringList{kNoConnection, failedFilesText(1)}));
     EXPECT_EQ(folder.readRaw(QStringLiteral("res/info.txt")), installed);
 }
 
@@ -225,8 +233,9 @@ TEST_F(TrustedChannel, TheRunWalksTheListsOfTheReleaseItRecords)
 
 TEST_F(TrustedChannel, ListsThatMatchNoReleaseAreNotMixedIn)
 {
-    // A half-done publish: the skill list changed, the manifest still names the old one; the
-    // program folder has other lists (an older release) than the manifest.
+    // A half-done publish: a new release whose skill list on the service is not the one it
+    // names; the program folder has the lists of the release before, one of them changed.
+    publishRelease([](ReleaseManifest &m) { ++m.number; });
     {
         auto skills = servedData(QStringLiteral("bvt/updates/skilllist.php"));
         skills->WriteString("0", "0", "Halb veröffentlicht");

@@ -61,6 +61,12 @@ std::optional<IniModel> stagedModel(const QString &relative)
     return model;
 }
 
+bool readsAsVersionAnswer(const QString &staged)
+{
+    const auto model = stagedModel(staged);
+    return model && readsAsListOf(versionAnswerTarget(), *model);
+}
+
 } // namespace
 
 bool readsAsListOf(const QString &target, const IniModel &m)
@@ -140,10 +146,12 @@ ReleaseFetch::Answer ReleaseFetch::fetchVersionAnswer(const QString &servicePath
         return Answer::Unanswered;
     }
     // It came; whether it is the answer of the signed release is another question.
-    const auto model = stagedModel(staged);
-    const bool matches = !releaseChecksEnabled() || (expected && describeFile(programPath(staged)) == *expected);
+    // The signed release vouches for its answer, which may be empty (every key at its default);
+    // without release checks it must at least read as a version answer.
+    const bool matches = releaseChecksEnabled() ? expected && describeFile(programPath(staged)) == *expected
+                                                : readsAsVersionAnswer(staged);
     QString error;
-    if (manifestAccepted && matches && model && readsAsListOf(target, *model)
+    if (manifestAccepted && matches
         && moveFileInPlace(programPath(staged), programPath(target), &error))
         return Answer::Answered;
     discardStaged(staged);

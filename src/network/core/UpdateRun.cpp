@@ -67,6 +67,8 @@ UpdateRun::Outcome UpdateRun::run()
 
     fetchProgramFiles();
 
+    if (!answerOfRelease())
+        ++m_failed;
     // Files that failed are tried again: the offered version becomes the installed one only when
     // every file is in place and on disk.
     if (m_failed == 0 && !writesMadeDurable())
@@ -164,6 +166,15 @@ std::optional<ReleaseFile> UpdateRun::vouchedProgram(const QString &role, bool *
     return release;
 }
 
+bool UpdateRun::answerOfRelease() const
+{
+    const QString answer = programPath(versionAnswerTarget());
+    if (!releaseChecksEnabled() || runState().RawMode || !fileExists(answer))
+        return true;
+    const auto expected = m_release && m_release->manifest() ? m_release->manifest()->file(versionPath()) : std::nullopt;
+    return expected && describeFile(answer) == *expected;
+}
+
 bool UpdateRun::listsOfRelease()
 {
     // Raw mode keeps the lists as plain text, whose bytes no release names.
@@ -171,7 +182,9 @@ bool UpdateRun::listsOfRelease()
         return true;
     if (!m_release || !m_release->manifest())
         return false;
-    if (m_release->listsInstalled())
+    // Lists installed as one set with this very release, or matching it byte for byte.
+    const auto kept = keptManifest();
+    if ((kept && kept->number == m_release->manifest()->number) || m_release->listsInstalled())
         return true;
     m_observer.fileStarted(QStringLiteral("res/"));
     return m_release->fetchLists();

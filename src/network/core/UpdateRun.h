@@ -33,7 +33,7 @@ public:
 
     // release: the answer of the version check with its verified manifest (none: no answer). In a
     // build with release checks the lists are first made those of that release (fetched as one
-    // set when they differ), and program files are taken only when the manifest names their role
+    // set unless they came with it or match it), and program files are taken only when the manifest names their role
     // with their size and SHA-256; without a manifest none is taken and nothing is recorded.
     UpdateRun(HttpClient &client, UpdateRunObserver &observer, ReleaseFetch *release = nullptr);
 
@@ -57,6 +57,9 @@ private:
     bool fetch(const QString &target, const QByteArray &checksum, const QString &servicePath, int base,
                const std::optional<ReleaseFile> &release = std::nullopt);
     bool listsOfRelease();
+    // Whether the version answer to record is the one the release names (a missing one is
+    // reported on its own).
+    bool answerOfRelease() const;
     // The manifest's entry for a program file; none (the file then fails) when the release names none.
     std::optional<ReleaseFile> vouchedProgram(const QString &role, bool *refused) const;
     bool writesMadeDurable();
