@@ -2,6 +2,7 @@
 
 #include "data/Folders.h"
 #include "data/IniFile.h"
+#include "data/ProgramFiles.h"
 #include "data/RunState.h"
 #include "network/core/HttpClient.h"
 #include "network/core/ReleaseFetch.h"
@@ -18,12 +19,6 @@
 namespace bvt {
 
 namespace {
-
-bool fileExists(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() && !info.isDir();
-}
 
 // The program file in the program folder whose checksum the version answer gives.
 const QString kProgramFile = QStringLiteral("BVT.exe");
