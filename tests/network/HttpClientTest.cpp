@@ -186,21 +186,36 @@ TEST_F(HttpClientTest, ReadTimeoutLimitsTheSilenceNotTheWholeTransfer)
     EXPECT_EQ(body, patternBytes(1000));
 }
 
-TEST_F(HttpClientTest, AServerThatTricklesIsCutOffAfterTwelveReadTimeOuts)
+TEST_F(HttpClientTest, AServerThatTricklesIsCutOffByTheSpeedFloor)
 {
     // A byte every 100 ms never lets a 250 ms read time-out run out; the 200 bytes would take 20 s.
     serve(QStringLiteral("bvt/trickle.php"), patternBytes(200));
     server->setFault("/bvt/trickle.php", ServerFault::inPieces(1, 100));
     HttpClient client;
     client.setReadTimeout(250);
+    client.setSpeedFloor(100, 1000);
     QByteArray body;
     QString error;
     const QDeadlineTimer patience(15000);
     EXPECT_FALSE(fetch(client, toolsUrl() + QStringLiteral("trickle.php"), &body, &error));
     EXPECT_FALSE(patience.hasExpired()) << "the transfer was not cut off";
-    EXPECT_TRUE(error.contains(QStringLiteral("3000 ms"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("below 100 bytes/s over 1000 ms"))) << error.toStdString();
     EXPECT_GT(body.size(), 0);
     EXPECT_LT(body.size(), 200);
+}
+
+TEST_F(HttpClientTest, ALongTransferAboveTheSpeedFloorGoesThrough)
+{
+    // About 1000 bytes a second for 2 s: many windows of 300 ms, each above 500 bytes a second.
+    serve(QStringLiteral("bvt/long.php"), patternBytes(2000));
+    server->setFault("/bvt/long.php", ServerFault::inPieces(100, 100));
+    HttpClient client;
+    client.setReadTimeout(1000);
+    client.setSpeedFloor(500, 300);
+    QByteArray body;
+    QString error;
+    EXPECT_TRUE(fetch(client, toolsUrl() + QStringLiteral("long.php"), &body, &error)) << error.toStdString();
+    EXPECT_EQ(body, patternBytes(2000));
 }
 
 TEST_F(HttpClientTest, BodiesAboveTheLimitAreRefused)

@@ -6,7 +6,9 @@
 #include "ServiceFixture.h"
 
 #include "Pack.h"
+#include "Signing.h"
 #include "mainwindow/gui/mMain.h"
+#include "network/core/ReleaseManifest.h"
 #include "network/core/ServicePaths.h"
 #include "network/core/Transfer.h"
 #include "network/gui/mUpdates.h"
@@ -52,9 +54,10 @@ protected:
             copyFile(bvt, programs + QStringLiteral("/BVT.exe"));
             copyFile(update, programs + QStringLiteral("/update.exe"));
             options.programFiles = programs;
-            options.keyDir = QStringLiteral(BVT_DEMO_KEY_DIR);
             s_withPrograms = true;
         }
+        // The release manifest is signed with the build's key, which the program checks it with.
+        options.keyDir = QStringLiteral(BVT_DEMO_KEY_DIR);
         tool::packServiceTree(options);
     }
 
@@ -67,6 +70,9 @@ protected:
         createProgramFolders();
         for (const ServiceFile &list : listFiles())
             installList(list);
+        // The lists came with their release, which the start kept as the accepted one.
+        copyFile(tree(QStringLiteral("bvt/updates/release.txt")), folder.path(QStringLiteral("res/release.txt")));
+        copyFile(tree(QStringLiteral("bvt/updates/release.txt.sig")), folder.path(QStringLiteral("res/release.sig")));
         copyTree(tree(QStringLiteral("bvt/design")), folder.path(QStringLiteral("gfx/design")));
         installAllPictures();
         ASSERT_TRUE(LoadLanguageAndSkin());
@@ -132,12 +138,22 @@ protected:
     // A served data file, unscrambled.
     std::unique_ptr<TMemIniFile> servedData(const QString &relative) const { return OpenDataIni(tree(relative)); }
 
-    // Serves a version answer (scrambled) made of the plain INI text.
+    // Serves a version answer (scrambled) made of the plain INI text, as a release of its own:
+    // the signed release manifest names it.
     void serveVersionAnswer(const QByteArray &plainIni) const
     {
         IniModel model;
         model.loadPlainText(plainIni);
-        serve(QStringLiteral("bvt/updates/version.php"), scrambledBytes(model));
+        const QByteArray bytes = scrambledBytes(model);
+        serve(QStringLiteral("bvt/updates/version.php"), bytes);
+        auto manifest = ReleaseManifest::parse(served(QStringLiteral("bvt/updates/release.txt")));
+        ASSERT_TRUE(manifest.has_value());
+        manifest->files.insert(versionPath(), ReleaseFile{bytes.size(), sha256Hex(bytes)});
+        QByteArray secretKey;
+        QString error;
+        ASSERT_TRUE(tool::loadSecretKey(QStringLiteral(BVT_DEMO_KEY_DIR), &secretKey, &error)) << error.toStdString();
+        serve(QStringLiteral("bvt/updates/release.txt"), manifest->text());
+        serve(QStringLiteral("bvt/updates/release.txt.sig"), tool::signDetached(manifest->text(), secretKey));
     }
 
     // A list of the program folder, to change it before a run.
@@ -152,12 +168,13 @@ protected:
         return updates.get();
     }
 
-    // The targets the server saw, less the version requests.
+    // The targets the server saw, less the version requests (the release manifest, its signature
+    // and the version answer).
     QList<QByteArray> fileRequests() const
     {
         QList<QByteArray> targets;
         for (const QByteArray &target : targetsSeen())
-            if (target != "/bvt/updates/version.php")
+            if (target != "/bvt/updates/version.php" && !target.startsWith("/bvt/updates/release.txt"))
                 targets << target;
         return targets;
     }

@@ -103,6 +103,14 @@ protected:
 
     int requestCount(const QByteArray &target) const { return int(targetsSeen().count(target)); }
 
+    // The offered state as the run left it: installed at once, or, when it fetched a new program,
+    // waiting for update.exe to put that in place.
+    QByteArray recordedState() const
+    {
+        return folder.readRaw(folder.exists(QStringLiteral("BVT2.exe")) ? QStringLiteral("tmp/installed.txt")
+                                                                       : QStringLiteral("res/info.txt"));
+    }
+
     void expectRestartRecorded() const
     {
         EXPECT_EQ(boxTexts(Dialogs::Kind::Information), QStringList{kRestartNotice});
@@ -189,8 +197,9 @@ TEST_F(UpdateRun, BringsEveryChangedFileInLineAndRestarts)
     expectCountComplete(w, expectedTotal());
     EXPECT_EQ(w->LbFile->text(), QStringLiteral("BVT.exe"));
     EXPECT_EQ(w->HTTP->readTimeout(), 5000);
-    // The offered state is the installed one now.
-    EXPECT_EQ(folder.readRaw(QStringLiteral("res/info.txt")), served(QStringLiteral("bvt/updates/version.php")));
+    // The offered state waits for update.exe, which records it once BVT2.exe is in place.
+    EXPECT_EQ(folder.readRaw(QStringLiteral("tmp/installed.txt")), served(QStringLiteral("bvt/updates/version.php")));
+    EXPECT_NE(folder.readRaw(QStringLiteral("res/info.txt")), served(QStringLiteral("bvt/updates/version.php")));
     EXPECT_FALSE(folder.exists(QStringLiteral("tmp/info.txt")));
     EXPECT_FALSE(folder.exists(QStringLiteral("tmp/download.dat")));
     EXPECT_EQ(Dialogs::shown().size(), 1);
@@ -268,7 +277,7 @@ TEST_F(UpdateRun, FilesThatFailForAnyReasonKeepTheOldOnesAndTheUpdateStaysOffere
     for (const ListedFile &f : listedFiles())
         EXPECT_EQ(md5(f.relative), f.checksum) << f.relative.toStdString();
     EXPECT_TRUE(boxTexts(Dialogs::Kind::Error).isEmpty());
-    EXPECT_EQ(folder.readRaw(QStringLiteral("res/info.txt")), served(QStringLiteral("bvt/updates/version.php")));
+    EXPECT_EQ(recordedState(), served(QStringLiteral("bvt/updates/version.php")));
     expectRestartRecorded();
 }
 
@@ -299,7 +308,7 @@ TEST_F(UpdateRun, TheProgramDoesNotEndUnderARun)
     EXPECT_EQ(openSettings()->ReadString("Settings", "Skin", "standard"), QByteArray("standard"));
     // The run went to its end and recorded the offered version.
     EXPECT_TRUE(folder.exists(QStringLiteral("gfx/skills/") + fromAnsi(picture)));
-    EXPECT_EQ(folder.readRaw(QStringLiteral("res/info.txt")), served(QStringLiteral("bvt/updates/version.php")));
+    EXPECT_EQ(recordedState(), served(QStringLiteral("bvt/updates/version.php")));
     expectRestartRecorded();
     EXPECT_FALSE(mainWindow->UpdateRunning);
 }

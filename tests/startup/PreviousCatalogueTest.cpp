@@ -17,6 +17,8 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <map>
+
 using namespace bvt;
 using bvt::test::ProgramFolder;
 using bvt::test::StartTest;
@@ -161,23 +163,30 @@ TEST_F(StartTest, TheDemoUpdateIsAnnouncedAndItsChangesShown)
     options.out = update.path();
     options.toolsUrl = server().baseUrl() + QStringLiteral("bvt/");
     options.skillDbUrl = server().baseUrl() + QStringLiteral("skilldb/");
+    // A new release: the lists and the answer of the update, with its signed release manifest.
+    options.keyDir = QStringLiteral(BVT_DEMO_KEY_DIR);
     tool::packServiceTree(options);
-    const QString list = QStringLiteral("bvt/updates/skilllist.php");
-    QFile offered(served(list));
-    ASSERT_TRUE(offered.open(QIODevice::ReadWrite));
-    const QByteArray first = offered.readAll();
+    std::map<QString, QByteArray> before;
     const auto restore = qScopeGuard([&] {
+        for (const auto &[path, bytes] : before) {
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                file.write(bytes);
+        }
+    });
+    const QDir updates(update.filePath(QStringLiteral("bvt/updates")));
+    for (const QString &name : updates.entryList(QDir::Files)) {
+        if (name.endsWith(QLatin1String(".exe")) || name.endsWith(QLatin1String(".exe.sig")))
+            continue;
+        QFile offered(served(QStringLiteral("bvt/updates/") + name));
+        ASSERT_TRUE(offered.open(QIODevice::ReadWrite)) << name.toStdString();
+        before[offered.fileName()] = offered.readAll();
+        QFile second(updates.filePath(name));
+        ASSERT_TRUE(second.open(QIODevice::ReadOnly));
         offered.resize(0);
         offered.seek(0);
-        offered.write(first);
-        offered.close();
-    });
-    QFile second(update.filePath(list));
-    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
-    offered.resize(0);
-    offered.seek(0);
-    offered.write(second.readAll());
-    offered.flush();
+        offered.write(second.readAll());
+    }
 
     const auto start = startProgram();
     ASSERT_NE(theWindow<TMain>(), nullptr);

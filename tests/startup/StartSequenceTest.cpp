@@ -2,6 +2,8 @@
 // requests, its messages, its options and the windows it ends with.
 #include "StartTestFixture.h"
 
+#include "network/core/ReleaseManifest.h"
+
 #include "mainwindow/gui/mMain.h"
 #include "platform/core/TextCodec.h"
 #include "network/core/HttpClient.h"
@@ -87,6 +89,12 @@ private:
 
 QString text(const char *key) { return fromAnsi(GetText(key)); }
 
+// The signed release manifest and its signature, asked first.
+QStringList manifestRequests()
+{
+    return {releaseManifestPath(), releaseManifestPath() + QStringLiteral(".sig")};
+}
+
 QStringList listRequests()
 {
     QStringList paths;
@@ -116,10 +124,11 @@ TEST_F(StartTest, CompleteInstallationOnlineRefreshesTheListsAndOpensTheMainWind
     EXPECT_FALSE(desktopActions().contains(Desktop::Action::Alert));
     EXPECT_FALSE(desktopActions().contains(Desktop::Action::EndProgram));
 
-    // The version request with the installed version and the machine, then the seven lists in order.
-    const QStringList expected = QStringList{versionCheckPath(1, GetMachineId())} + listRequests();
+    // The signed release manifest, the version request with the installed version and the
+    // machine, then the seven lists in order.
+    const QStringList expected = manifestRequests() + QStringList{versionCheckPath(1, GetMachineId())} + listRequests();
     EXPECT_EQ(requested(), expected);
-    EXPECT_TRUE(requested().value(0).startsWith(QStringLiteral("updates/version.php?v=1&u=")));
+    EXPECT_TRUE(requested().value(2).startsWith(QStringLiteral("updates/version.php?v=1&u=")));
     EXPECT_FALSE(runState().Offline);
     EXPECT_FALSE(runState().NeedsUpdate);
     EXPECT_TRUE(ListsLoaded());
@@ -194,7 +203,7 @@ TEST_F(StartTest, OptionsInOtherCaseOrTenthPlaceAreIgnored)
     ASSERT_TRUE(start->started());
     EXPECT_FALSE(runState().RawMode);
     EXPECT_FALSE(IsOffline());
-    EXPECT_EQ(requested().size(), 8);
+    EXPECT_EQ(requested().size(), 10);
     EXPECT_TRUE(opened.isEmpty());
 }
 
@@ -239,7 +248,7 @@ TEST_F(StartTest, RecoveredFolderOnlineFetchesTheListsAndAsksForTheUpdate)
     installDesignAndLanguage();
     const auto start = startProgram();
     ASSERT_TRUE(start->started());
-    EXPECT_EQ(requested(), QStringList{versionCheckPath(0, GetMachineId())} + listRequests());
+    EXPECT_EQ(requested(), manifestRequests() + QStringList{versionCheckPath(0, GetMachineId())} + listRequests());
     EXPECT_TRUE(ListsLoaded());
     // res/info.txt was created empty: version 0 is below the service's.
     EXPECT_TRUE(folder.exists(QStringLiteral("res/info.txt")));
@@ -261,8 +270,9 @@ TEST_F(StartTest, UnansweredVersionCheckSwitchesToOfflineWithAMessage)
     EXPECT_EQ(boxTexts().first(), noAnswerText());
     EXPECT_TRUE(IsOffline());
     // No lists after the failed version check, and no answer left to compare with.
-    ASSERT_EQ(requested().size(), 1);
-    EXPECT_TRUE(requested().first().startsWith(QStringLiteral("updates/version.php?")));
+    ASSERT_EQ(requested().size(), 3);
+    EXPECT_EQ(requested().mid(0, 2), manifestRequests());
+    EXPECT_TRUE(requested().last().startsWith(QStringLiteral("updates/version.php?")));
     EXPECT_FALSE(folder.exists(QStringLiteral("tmp/info.txt")));
     EXPECT_FALSE(runState().NeedsUpdate);
     EXPECT_TRUE(opened.isEmpty());
@@ -343,7 +353,8 @@ TEST_F(StartTest, ClosingTheStartWindowEndsAStartUpThatWaitsOnTheService)
     QElapsedTimer sinceClick;
     StartWatch watch([&] {
         // Once the answer has begun to trickle.
-        if (!clicked && theWindow<TStart>()->isVisible() && theWindow<TStart>()->HTTP->busy() && !server().requests().isEmpty()) {
+        if (!clicked && theWindow<TStart>()->isVisible() && theWindow<TStart>()->HTTP->busy() && !server().requests().isEmpty()
+            && server().requests().last().target.startsWith("/bvt/updates/version.php")) {
             clicked = true;
             sinceClick.start();
             test::sendClick(theWindow<TStart>()->ImClose);
@@ -355,7 +366,7 @@ TEST_F(StartTest, ClosingTheStartWindowEndsAStartUpThatWaitsOnTheService)
     EXPECT_LT(sinceClick.elapsed(), 5000);
     EXPECT_FALSE(start->started());
     EXPECT_EQ(theWindow<TMain>(), nullptr);
-    EXPECT_EQ(requested(), QStringList{versionCheckPath(runState().FullVersion, GetMachineId())});
+    EXPECT_EQ(requested(), manifestRequests() + QStringList{versionCheckPath(runState().FullVersion, GetMachineId())});
     // The abandoned check is no failed one: no message about the service.
     EXPECT_TRUE(Dialogs::shown().isEmpty());
     EXPECT_EQ(desktopActions(), QList<Desktop::Action>{Desktop::Action::EndProgram});

@@ -172,3 +172,84 @@ TEST_F(UpdateExe, WaitsUntilTheRunningProgramHasEnded)
     ASSERT_TRUE(waitForUpdateEnd());
     EXPECT_EQ(m_update.exitCode(), 0);
 }
+
+TEST_F(UpdateExe, RecordsTheWaitingVersionOnlyOnceTheNewProgramIsInPlace)
+{
+    const QByteArray waiting = "the offered version";
+    const QByteArray installed = "the installed version";
+    const struct {
+        const char *name;
+        NewProgram fresh;
+        QByteArray expected;
+    } cases[] = {
+        {"new program in place: its version is recorded", NewProgram::File, waiting},
+        {"new program cannot be moved: the version stays as it was", NewProgram::Folder, installed},
+        {"no new program: nothing to record", NewProgram::None, installed},
+    };
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("tmp"))));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("res"))));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path(QStringLiteral("BVT2.exe"))).removeRecursively();
+        QFile::remove(path(QStringLiteral("BVT2.exe")));
+        QFile::remove(path(QStringLiteral("started.txt")));
+        writeProgram(QStringLiteral("BVT.exe"), fakeProgram("old"), rwxrx___);
+        writeProgram(QStringLiteral("res/info.txt"), installed, QFile::ReadOwner | QFile::WriteOwner);
+        writeProgram(QStringLiteral("tmp/installed.txt"), waiting, QFile::ReadOwner | QFile::WriteOwner);
+        if (c.fresh == NewProgram::File)
+            writeProgram(QStringLiteral("BVT2.exe"), fakeProgram("new"), QFile::ReadOwner | QFile::WriteOwner);
+        if (c.fresh == NewProgram::Folder) {
+            ASSERT_TRUE(QDir().mkdir(path(QStringLiteral("BVT2.exe"))));
+        }
+        startUpdate();
+        ASSERT_TRUE(waitForUpdateEnd());
+        EXPECT_FALSE(startedProgram().isEmpty());
+        EXPECT_EQ(read(QStringLiteral("res/info.txt")), c.expected);
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("tmp/installed.txt"))));
+    }
+}
+
+TEST_F(UpdateExe, NeverStartsItself)
+{
+    const QByteArray self = read(QStringLiteral("update.exe"));
+    ASSERT_FALSE(self.isEmpty());
+    // A copy of update.exe offered as the new program is removed; the old program starts.
+    writeProgram(QStringLiteral("BVT.exe"), fakeProgram("old"), rwxrx___);
+    writeProgram(QStringLiteral("BVT2.exe"), self, rwxrx___);
+    startUpdate();
+    ASSERT_TRUE(waitForUpdateEnd());
+    EXPECT_EQ(m_update.exitCode(), 1);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("BVT2.exe"))));
+    EXPECT_EQ(startedProgram(), QByteArray("old"));
+
+    // One that is already in the place of the program is not started.
+    QFile::remove(path(QStringLiteral("started.txt")));
+    writeProgram(QStringLiteral("BVT.exe"), self, rwxrx___);
+    startUpdate();
+    ASSERT_TRUE(waitForUpdateEnd());
+    EXPECT_EQ(m_update.exitCode(), 3);
+    EXPECT_TRUE(m_update.readAllStandardError().contains("BVT.exe"));
+    // It would have started itself again, without end; a second start would have found the
+    // program folder locked by nothing and ended in a moment, so wait a little for one.
+    EXPECT_FALSE(waitUntil([&] { return QFileInfo::exists(path(QStringLiteral("update.starts"))) &&
+                                        read(QStringLiteral("update.starts")).count('\n') > 2; },
+                           500));
+}
+
+TEST_F(UpdateExe, StopsAfterAFewRestartsInAMinute)
+{
+    writeProgram(QStringLiteral("BVT.exe"), fakeProgram("old"), rwxrx___);
+    int run = 0;
+    for (; run < 10; ++run) {
+        QFile::remove(path(QStringLiteral("started.txt")));
+        startUpdate();
+        ASSERT_TRUE(waitForUpdateEnd());
+        if (m_update.exitCode() != 0)
+            break;
+        EXPECT_EQ(startedProgram(), QByteArray("old"));
+    }
+    EXPECT_EQ(run, 5) << "five restarts in a minute, then it stops";
+    EXPECT_EQ(m_update.exitCode(), 4);
+    EXPECT_TRUE(m_update.readAllStandardError().contains("Minute"));
+    EXPECT_FALSE(waitUntil([&] { return QFileInfo::exists(path(QStringLiteral("started.txt"))); }, 300));
+}

@@ -11,6 +11,8 @@
 #include "data/Folders.h"
 #include "data/IniFile.h"
 #include "data/ProgramFiles.h"
+#include "network/core/ReleaseManifest.h"
+#include "network/core/ServicePaths.h"
 #include "startup/core/StartupChecks.h"
 #include "support/ProgramFolder.h"
 
@@ -591,7 +593,9 @@ TEST(Pack, BadArgumentsGiveAnErrorLine)
         {{"pack", src, out, "--key"}, 2},
         {{"pack", src, out, "--bogus", "x"}, 2},
         {{"pack", src, out, "--program-files", programs}, 2},
-        {{"pack", src, out, "--key", key}, 2},
+        {{"pack", src, out, "--release"}, 2},
+        {{"pack", src, out, "--key", key, "--release", "-1"}, 1},
+        {{"pack", src, out, "--key", key, "--release", "bald"}, 1},
         {{"pack", dir.path() + "/missing", out}, 1},
         {{"pack", emptyDir, out}, 1},
         {{"pack", src, out, "--program-files", emptyDir, "--key", key}, 1},
@@ -743,5 +747,48 @@ TEST(Synth, WritesASourceFolderThatPacks)
                   md5(folder.readRaw(QStringLiteral("gfx/skills/") + fromAnsi(catalogue().cell(Catalogue::Picture, r)))));
 }
 
+// pack --key signs a release manifest that names size and SHA-256 of the version answer, every
+// list and the program files by the path each is fetched from.
+TEST(Pack, KeySignsAReleaseManifestOfEveryFileTakenWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString out = dir.path() + QStringLiteral("/out");
+    const QString programs = dir.path() + QStringLiteral("/programs");
+    writeBytes(programs + QStringLiteral("/BVT.exe"), "MZ program");
+    writeBytes(programs + QStringLiteral("/update.exe"), "MZ updater");
+    const ToolRun run = runTool({QStringLiteral("pack"), demoSource(), out, QStringLiteral("--program-files"), programs,
+                                 QStringLiteral("--key"), QStringLiteral(BVT_DEMO_KEY_DIR), QStringLiteral("--release"),
+                                 QStringLiteral("42")});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const auto read = [&](const QString &relative) {
+        QFile file(out + QStringLiteral("/bvt/") + relative);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QFile publicHex(QStringLiteral(BVT_DEMO_KEY_DIR "/public.hex"));
+    ASSERT_TRUE(publicHex.open(QIODevice::ReadOnly));
+    const QByteArray publicKey = QByteArray::fromHex(publicHex.readAll().trimmed());
+    const auto manifest = verifiedManifest(read(releaseManifestPath()), read(releaseManifestPath() + QStringLiteral(".sig")),
+                                           publicKey);
+    ASSERT_TRUE(manifest.has_value());
+    EXPECT_EQ(manifest->number, 42);
+    EXPECT_EQ(manifest->versions.fullVersion, 1);
+    EXPECT_EQ(manifest->versions.customSkins, "nacht");
+    QStringList roles = {versionPath(), programFilePath(), updaterProgramPath(), recoveryUpdatePath()};
+    for (const ServiceFile &list : listFiles())
+        roles << list.path;
+    roles.sort();
+    EXPECT_EQ(QStringList(manifest->files.keys()), roles);
+    for (const QString &role : roles) {
+        const QByteArray bytes = read(role);
+        EXPECT_EQ(manifest->file(role), (ReleaseFile{bytes.size(), sha256Hex(bytes)})) << role.toStdString();
+    }
+    // Another file's bytes under the signature fail.
+    QByteArray changed = read(releaseManifestPath());
+    changed.replace("Number=42", "Number=43");
+    EXPECT_FALSE(verifiedManifest(changed, read(releaseManifestPath() + QStringLiteral(".sig")), publicKey));
+}
+
 } // namespace
 } // namespace bvt::test
+

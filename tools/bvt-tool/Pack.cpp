@@ -9,8 +9,11 @@
 #include "presentation/core/Design.h"
 #include "data/Folders.h"
 #include "data/IniFile.h"
+#include "network/core/ReleaseManifest.h"
+#include "network/core/ServicePaths.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -468,16 +471,30 @@ struct ProgramFiles {
 ProgramFiles readProgramFiles(const PackOptions &options)
 {
     ProgramFiles files;
-    if (options.programFiles.isEmpty())
-        return files;
-    if (options.keyDir.isEmpty())
+    if (!options.programFiles.isEmpty() && options.keyDir.isEmpty())
         throw SystemError(QStringLiteral("program files are published only signed: a key folder is needed"));
-    files.bvt = readSource(options.programFiles + QStringLiteral("/BVT.exe"));
-    files.update = readSource(options.programFiles + QStringLiteral("/update.exe"));
+    if (options.keyDir.isEmpty())
+        return files;
+    if (!options.programFiles.isEmpty()) {
+        files.bvt = readSource(options.programFiles + QStringLiteral("/BVT.exe"));
+        files.update = readSource(options.programFiles + QStringLiteral("/update.exe"));
+    }
     QString error;
     if (!loadSecretKey(options.keyDir, &files.secretKey, &error))
         throw SystemError(error);
     return files;
+}
+
+// The release number: given, or the time of packing in seconds, which grows from pack to pack.
+qint64 releaseNumber(const QString &given)
+{
+    if (given.isEmpty())
+        return QDateTime::currentSecsSinceEpoch();
+    bool ok = false;
+    const qint64 number = given.toLongLong(&ok);
+    if (!ok || number < 0)
+        throw SystemError(QStringLiteral("the release number \"%1\" is not a whole number of 0 or more").arg(given));
+    return number;
 }
 
 void publishSigned(const Tree &tree, const QString &relative, const QByteArray &bytes, const QByteArray &secretKey)
@@ -588,14 +605,29 @@ PackResult packServiceTree(const PackOptions &options)
         {"skilllist.php", &skills},        {"professionlist.php", &classes}, {"attributelist.php", &attributes},
         {"campaignlist.php", &chapters},   {"graphiclist.php", &graphics},   {"backgroundlist.php", &map},
         {"languagelist.php", &languages},  {"version.php", &version}};
+    // The signed manifest names every file the program takes whole, by the path it is fetched from.
+    ReleaseManifest manifest;
+    manifest.number = releaseNumber(options.release);
+    manifest.versions.fullVersion = version.readInteger("Info", "FullVersion", 0);
+    manifest.versions.imagVersion = version.readInteger("Info", "ImagVersion", 0);
+    manifest.versions.customSkins = version.readString("Info", "CustomSkins", "standard");
+    const auto publish = [&](const QString &role, const QByteArray &bytes) {
+        tree.write(QStringLiteral("bvt/") + role, bytes);
+        manifest.files.insert(role, ReleaseFile{bytes.size(), sha256Hex(bytes)});
+    };
     for (const auto &[name, model] : lists)
-        tree.write(QStringLiteral("bvt/updates/") + QLatin1String(name), scrambledBytes(*model));
+        publish(QStringLiteral("updates/") + QLatin1String(name), scrambledBytes(*model));
 
     if (!programs.bvt.isEmpty()) {
-        publishSigned(tree, QStringLiteral("bvt/programm/BVT.exe"), programs.bvt, programs.secretKey);
-        publishSigned(tree, QStringLiteral("bvt/programm/update.exe"), programs.update, programs.secretKey);
-        publishSigned(tree, QStringLiteral("bvt/updates/update.exe"), programs.update, programs.secretKey);
+        for (const auto &[role, bytes] : {std::pair{programFilePath(), programs.bvt},
+                                          std::pair{updaterProgramPath(), programs.update},
+                                          std::pair{recoveryUpdatePath(), programs.update}}) {
+            publishSigned(tree, QStringLiteral("bvt/") + role, bytes, programs.secretKey);
+            manifest.files.insert(role, ReleaseFile{bytes.size(), sha256Hex(bytes)});
+        }
     }
+    if (!programs.secretKey.isEmpty())
+        publishSigned(tree, QStringLiteral("bvt/") + releaseManifestPath(), manifest.text(), programs.secretKey);
     for (const auto &[page, bytes] : pages)
         tree.write(QStringLiteral("bvt/") + page, bytes);
     staging.publish(destination);
@@ -610,6 +642,7 @@ int pack(const QStringList &args, QTextStream &out, QTextStream &err)
         {QStringLiteral("--tools-url"), &PackOptions::toolsUrl},
         {QStringLiteral("--skilldb-url"), &PackOptions::skillDbUrl},
         {QStringLiteral("--overlay"), &PackOptions::overlay},
+        {QStringLiteral("--release"), &PackOptions::release},
     };
     PackOptions options;
     QStringList positional;
@@ -631,11 +664,11 @@ int pack(const QStringList &args, QTextStream &out, QTextStream &err)
         options.*(option->second) = args[++i];
     }
     if (positional.size() != 2) {
-        err << "error: expected pack SRC OUT [--program-files DIR --key KEYDIR] [--tools-url URL] [--skilldb-url URL] [--overlay DIR]\n";
+        err << "error: expected pack SRC OUT [--key KEYDIR [--program-files DIR] [--release N]] [--tools-url URL] [--skilldb-url URL] [--overlay DIR]\n";
         return 2;
     }
-    if (options.programFiles.isEmpty() != options.keyDir.isEmpty()) {
-        err << "error: --program-files and --key go together (program files are published signed)\n";
+    if (!options.programFiles.isEmpty() && options.keyDir.isEmpty()) {
+        err << "error: --program-files needs --key (program files are published signed)\n";
         return 2;
     }
     options.source = positional[0];

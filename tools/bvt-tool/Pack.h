@@ -3,7 +3,8 @@
 // designs into the tree a local HTTP server serves as the tool service and the skill-database
 // site:
 //   OUT/bvt/      tool service base: updates/*.php (scrambled lists and the version answer),
-//                 design/, custom/<design>/, programm/ (signed program files), the *.html pages
+//                 design/, custom/<design>/, programm/ (signed program files), the *.html pages;
+//                 with a key also updates/release.txt (+ .sig): the signed release manifest
 //   OUT/skilldb/  skill-database base: images/skills/<picture>, bvt-skill<N>.html, index.html
 // The pictures are drawn, not stored in the sources.
 #include <QString>
@@ -17,7 +18,8 @@ struct PackOptions {
     QString overlay;      // a folder whose lists (skills.txt, ...) stand in for those of source; empty: none
     QString out;          // tree to build: missing, empty or a tree built before (swapped in one step)
     QString programFiles; // folder holding BVT.exe and update.exe; empty: no program files
-    QString keyDir;       // folder holding secret.hex; needed with programFiles
+    QString keyDir;       // folder holding secret.hex; needed with programFiles; signs the release manifest
+    QString release;      // release number of the manifest (only grows); empty: the time of packing in seconds
     QString toolsUrl;     // replaces {BVT_TOOLS_URL} in info.txt; empty: the build's address
     QString skillDbUrl;   // replaces {BVT_SKILLDB_URL}; empty: the build's address
 };

@@ -9,8 +9,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <algorithm>
-#include <climits>
 
 namespace bvt {
 
@@ -44,6 +42,12 @@ HttpClient::HttpClient(QObject *parent) : QObject(parent)
 }
 
 void HttpClient::setReadTimeout(int ms) { m_readTimeout = qMax(0, ms); }
+
+void HttpClient::setSpeedFloor(qint64 bytesPerSecond, int windowMs)
+{
+    m_speedFloor = qMax<qint64>(0, bytesPerSecond);
+    m_speedWindowMs = qMax(0, windowMs);
+}
 
 QNetworkRequest HttpClient::requestFor(const QUrl &url) const
 {
@@ -149,13 +153,17 @@ bool HttpClient::get(const QString &url, QIODevice *sink, QString *error, qint64
     });
 
     QEventLoop loop;
-    QTimer overall;
-    overall.setSingleShot(true);
-    const int limit = int(std::min<qint64>(qint64(m_readTimeout) * OverallLimitFactor, INT_MAX));
-    connect(&overall, &QTimer::timeout, this,
-            [&t, limit] { t.stop(QStringLiteral("transfer not done after %1 ms").arg(limit)); });
-    if (limit > 0)
-        overall.start(limit);
+    // Bytes received by the end of each window are compared with what the floor asks for.
+    QTimer window;
+    qint64 receivedBefore = 0;
+    const qint64 windowBytes = m_speedFloor * m_speedWindowMs / 1000;
+    connect(&window, &QTimer::timeout, this, [&t, &receivedBefore, windowBytes, this] {
+        if (t.received - receivedBefore < windowBytes)
+            t.stop(QStringLiteral("average speed below %1 bytes/s over %2 ms").arg(m_speedFloor).arg(m_speedWindowMs));
+        receivedBefore = t.received;
+    });
+    if (windowBytes > 0)
+        window.start(m_speedWindowMs);
     connect(t.reply, &QNetworkReply::metaDataChanged, this, [this, &t] { onMetaData(t); });
     connect(t.reply, &QNetworkReply::readyRead, this, [this, &t] { onData(t); });
     connect(t.reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);

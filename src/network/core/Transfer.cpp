@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace bvt {
 
 namespace {
@@ -37,7 +39,26 @@ bool carriesMakersSignature(const QString &bufferPath, const QString &address, H
     QFile file(bufferPath);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    return verifyDetachedSignature(file.readAll(), signature.data());
+    if (file.size() == 0)
+        return verifyDetachedSignature(QByteArray(), signature.data());
+    // Mapped, not read whole: the pages come and go as the check walks them.
+    const uchar *bytes = file.map(0, file.size());
+    if (!bytes)
+        return false;
+    const bool valid = verifyDetachedSignature(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(bytes), qsizetype(file.size())), signature.data());
+    file.unmap(const_cast<uchar *>(bytes));
+    return valid;
+}
+
+// The tighter of two limits (-1: none).
+qint64 tighterLimit(qint64 a, qint64 b)
+{
+    if (a < 0)
+        return b;
+    if (b < 0)
+        return a;
+    return std::min(a, b);
 }
 
 } // namespace
@@ -52,13 +73,19 @@ bool DownloadFile(const QString &target, const QString &servicePath, int base, H
         throw FileError(bufferPath, buffer.errorString());
 
     const QString address = (base == SkillDatabase ? GetSkillDbUrl() : GetToolsUrl()) + servicePath;
-    if (!client.get(address, &buffer, nullptr, check.maxBytes))
+    const bool program = isProgramFile(target);
+    qint64 limit = tighterLimit(check.maxBytes, program ? MaxProgramBytes : HttpClient::AnySize);
+    if (check.release)
+        limit = tighterLimit(limit, check.release->size);
+    HashingSink hashing(buffer);
+    if (!client.get(address, check.release ? static_cast<QIODevice *>(&hashing) : &buffer, nullptr, limit))
         return false;
     buffer.close();
 
     // What fails a check never comes near its target.
-    const bool rejected = (!check.md5.isEmpty() && GetFileMD5(bufferPath) != check.md5)
-                          || (isProgramFile(target) && !carriesMakersSignature(bufferPath, address, client));
+    const bool rejected = (check.release && hashing.written() != *check.release)
+                          || (!check.md5.isEmpty() && GetFileMD5(bufferPath) != check.md5)
+                          || (program && !carriesMakersSignature(bufferPath, address, client));
     if (rejected) {
         QFile::remove(bufferPath);
         return false;
@@ -66,7 +93,7 @@ bool DownloadFile(const QString &target, const QString &servicePath, int base, H
     if (!ReplaceFile(bufferPath, target, 1))
         return false;
     // A program file must be startable once it is in place.
-    if (isProgramFile(target))
+    if (program)
         QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
     return true;
 }

@@ -2,10 +2,11 @@
 
 #include "app/core/WindowTracking.h"
 #include "network/core/HttpClient.h"
+#include "network/core/ReleaseFetch.h"
 #include "network/core/ServicePaths.h"
 #include "network/core/Transfer.h"
+#include "network/core/UpdateRun.h"
 #include "platform/gui/EventPacer.h"
-#include "platform/core/SaveFile.h"
 #include "platform/core/TextCodec.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Controls.h"
@@ -24,7 +25,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
@@ -44,12 +44,7 @@ const QString kIncompleteUpdate = QString::fromUtf8(
     "Bitte versuchen Sie es später erneut.");
 const QString kRestartNotice = QStringLiteral("Das Programm wird nun neugestartet.");
 
-// The program file in the program folder whose checksum the version answer gives.
-const QString kProgramFile = QStringLiteral("BVT.exe");
 const QString kVersionAnswer = QStringLiteral("tmp/info.txt");
-const QString kInstalledState = QStringLiteral("res/info.txt");
-// The skill pictures come from a slow site; a picture that stalls is tried again next run.
-constexpr int kPictureReadTimeout = 2500;
 constexpr int kSpeedInterval = 1000;
 constexpr unsigned long kRestartPauseMs = 100;
 
@@ -156,7 +151,10 @@ void TUpdates::FormCreate()
 
     CbUpdateInfo->setChecked(openSettings()->ReadString("Web", "Show", "true") == "true");
 
-    if (!DownloadFile(programPath(kVersionAnswer), versionPath(), ToolService, *HTTP, {{}, MaxListAnswerBytes}))
+    // The signed release first, then the version answer it vouches for; one that fails its check
+    // leaves the answer of the start in place.
+    m_release = std::make_unique<ReleaseFetch>(*HTTP);
+    if (m_release->fetchVersionAnswer(versionPath()) != ReleaseFetch::Answer::Answered)
         Dialogs::error(kNoConnection);
 
     VersionState offered;
@@ -192,55 +190,21 @@ void TUpdates::BtUpdateClick()
         setUpdateRunning(false);
     });
     lockForRun();
-    m_failed = 0;
-    m_written.clear();
 
-    UpdatePlan plan;
-    {
-        const auto skills = OpenDataIni(programPath(QStringLiteral("res/skills.txt")));
-        const auto graphics = OpenDataIni(programPath(QStringLiteral("res/graphics.txt")));
-        plan = readUpdatePlan(*skills, *graphics);
-    }
-    m_progress = UpdateProgress(plan.total());
-
-    HTTP->setReadTimeout(kPictureReadTimeout);
-    setFileText(fromAnsi(GetText("LoadingImageList")));
-    walkList(plan.pictures, QStringLiteral("gfx/skills/"), skillPicturePath, SkillDatabase, false);
-
-    HTTP->setReadTimeout(HttpClient::DefaultReadTimeout);
-    setFileText(fromAnsi(GetText("LoadingDesignList")));
-    walkList(plan.fonts, QStringLiteral("gfx/design/"), designFilePath, ToolService, false);
-    walkList(plan.designs, QStringLiteral("gfx/design/"), designFilePath, ToolService, false);
-    walkList(plan.customs, QStringLiteral("gfx/custom/"), customFilePath, ToolService, true);
-
-    QByteArray updateHash;
-    QByteArray fullHash;
-    {
-        const auto answer = OpenDataIni(programPath(kVersionAnswer));
-        updateHash = answer->ReadString("Info", "UpdateHash", "");
-        fullHash = answer->ReadString("Info", "FullHash", "");
-    }
-    setFileText(updaterFileName());
-    fetchIfChanged(programPath(updaterFileName()), updateHash, updaterProgramPath(), ToolService);
-    endSteps(1);
-    // The running program is not touched: update.exe puts BVT2.exe in its place.
-    setFileText(kProgramFile);
-    if (GetFileMD5(programPath(kProgramFile)) != fullHash)
-        fetch(programPath(newProgramFileName()), fullHash, programFilePath(), ToolService);
-    endSteps(1);
-
-    // Files that failed are tried again: the offered version becomes the installed one only when
-    // every file is in place and on disk.
-    if (m_failed == 0 && !writesMadeDurable())
-        ++m_failed;
-    if (m_failed == 0)
-        recordInstalledState();
-    else
-        Dialogs::error(failedFilesText(m_failed));
+    const UpdateRun::Outcome outcome = UpdateRun(*HTTP, *this, m_release.get()).run();
+    showOutcome(outcome.failed, outcome.versionAnswerMissing);
     QThread::msleep(kRestartPauseMs);
     Dialogs::information(kRestartNotice);
     startUpdater();
     Desktop::endProgram();
+}
+
+void TUpdates::showOutcome(int64_t failed, bool versionAnswerMissing)
+{
+    if (failed > 0)
+        Dialogs::error(failedFilesText(failed));
+    else if (versionAnswerMissing)
+        Dialogs::error(kIncompleteUpdate);
 }
 
 // Everything that could start a second run or close the window goes before the first event
@@ -256,80 +220,23 @@ void TUpdates::lockForRun()
     Desktop::setProgramTitle(QStringLiteral("Brevant updating..."));
 }
 
-void TUpdates::walkList(const ListWalk &list, const QString &folder, QString (*servicePath)(const QByteArray &),
-                        int base, bool createFolders)
-{
-    int64_t next = 0;
-    for (const ListEntry &entry : list.entries) {
-        // Entries missing from the file read as empty names: nothing to fetch.
-        endSteps(entry.index - next);
-        next = entry.index + 1;
-        // A name that would leave its folder names no file; its step counts all the same.
-        if (isSafeRelativePath(entry.name)) {
-            const QString relative = folder + fromAnsi(entry.name);
-            const QString target = programPath(relative);
-            setFileText(relative);
-            if (createFolders)
-                QDir().mkpath(QFileInfo(target).absolutePath());
-            fetchIfChanged(target, entry.checksum, servicePath(entry.name), base);
-        }
-        endSteps(1);
-    }
-    endSteps(list.steps - next);
-}
-
-void TUpdates::fetchIfChanged(const QString &target, const QByteArray &checksum, const QString &servicePath, int base)
-{
-    if (GetFileMD5(target) != checksum)
-        fetch(target, checksum, servicePath, base);
-}
-
-// A file that is not fetched, is rejected (checksum, signature) or cannot be put in place keeps
-// the old one and counts as failed.
-void TUpdates::fetch(const QString &target, const QByteArray &checksum, const QString &servicePath, int base)
-{
-    const bool fetched = DownloadFile(target, servicePath, base, *HTTP, {checksum, HttpClient::AnySize});
-    const bool inPlace = fetched && (checksum.isEmpty() ? fileExists(target) : GetFileMD5(target) == checksum);
-    if (!inPlace) {
-        ++m_failed;
-        return;
-    }
-    m_written.insert(QFileInfo(target).absolutePath());
-}
-
-bool TUpdates::writesMadeDurable()
-{
-    QStringList folders = m_written.values();
-    folders << programFolder();
-    QString error;
-    return makeWritesDurable(folders, &error);
-}
-
 void TUpdates::setUpdateRunning(bool running)
 {
     if (WindowTracking *tracking = windowTracking())
         tracking->SetUpdateRunning(running);
 }
 
-void TUpdates::endSteps(int64_t steps)
+void TUpdates::phaseStarted(const char *textKey) { setFileText(fromAnsi(GetText(textKey))); }
+
+void TUpdates::fileStarted(const QString &relative) { setFileText(relative); }
+
+void TUpdates::stepsDone(const UpdateProgress &progress)
 {
-    if (steps <= 0)
-        return;
-    m_progress.advance(steps);
-    PbAllFiles->setValue(m_progress.percent());
-    LbCount->setText(m_progress.countText());
+    PbAllFiles->setValue(progress.percent());
+    LbCount->setText(progress.countText());
     // Every few milliseconds, not after every one of hundreds of small files: the window stays
     // just as alive, and each round of events would cost the run a repaint.
     m_events.serviceIfDue();
-}
-
-void TUpdates::recordInstalledState()
-{
-    const QString answer = programPath(kVersionAnswer);
-    if (fileExists(answer))
-        ReplaceFile(answer, programPath(kInstalledState), 1);
-    else
-        Dialogs::error(kIncompleteUpdate);
 }
 
 void TUpdates::BtAbortClick() { close(); }

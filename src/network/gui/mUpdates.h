@@ -4,12 +4,14 @@
 // makes the offered state the installed one and restarts the program through update.exe.
 #include "platform/gui/EventPacer.h"
 #include "network/core/UpdatePlan.h"
+#include "network/core/UpdateRunObserver.h"
 #include "platform/gui/SkinnedWindow.h"
 #include "platform/gui/SmoothProgressBar.h"
 
 #include <QByteArray>
-#include <QSet>
 #include <QString>
+
+#include <memory>
 
 class QCheckBox;
 class QCloseEvent;
@@ -20,8 +22,9 @@ namespace bvt {
 
 class HttpClient;
 class PictureControl;
+class ReleaseFetch;
 
-class TUpdates : public SkinnedWindow {
+class TUpdates : public SkinnedWindow, private UpdateRunObserver {
     Q_OBJECT
 public:
     // Creates the controls and runs FormCreate: the window shows itself, asks the service for the
@@ -81,20 +84,17 @@ private:
     void showDecision(bool due);
     void setFileText(const QString &text);
     void lockForRun();
-    void walkList(const ListWalk &list, const QString &folder, QString (*servicePath)(const QByteArray &), int base,
-                  bool createFolders);
-    void fetchIfChanged(const QString &target, const QByteArray &checksum, const QString &servicePath, int base);
-    void fetch(const QString &target, const QByteArray &checksum, const QString &servicePath, int base);
-    bool writesMadeDurable();
+    void showOutcome(int64_t failed, bool versionAnswerMissing);
     void setUpdateRunning(bool running);
-    void endSteps(int64_t steps);
-    void recordInstalledState();
 
-    UpdateProgress m_progress;
+    // What the update run reports.
+    void phaseStarted(const char *textKey) override;
+    void fileStarted(const QString &relative) override;
+    void stepsDone(const UpdateProgress &progress) override;
+
     EventPacer m_events;
-    // Files of this run that failed, and the folders it wrote to.
-    int64_t m_failed = 0;
-    QSet<QString> m_written;
+    // The answer of the version check and its release, for the run.
+    std::unique_ptr<ReleaseFetch> m_release;
     qint64 m_transferReceived = 0;
     bool m_running = false;
 };

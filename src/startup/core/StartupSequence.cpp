@@ -168,4 +168,10 @@ QString noAnswerText()
                           "Das Programm wird somit im Offline Modus betrieben.");
 }
 
+QString unusableAnswerText()
+{
+    return QString::fromUtf8("Die Antwort des felsgrund Servers war nicht verwendbar.\n"
+                             "Das Programm arbeitet mit den vorhandenen Dateien weiter.");
+}
+
 } // namespace bvt

@@ -68,6 +68,8 @@ QString recoveryOfferText();
 QString cannotRunText();
 QString noConnectionText();
 QString noAnswerText();
+// The service answered, but its version answer or lists failed their checks; the files present stay.
+QString unusableAnswerText();
 // The recovery could not fetch these files (paths in the program folder); the user may try again.
 QString recoveryFailedText(const QStringList &files);
 // No private folder for the single-instance lock exists or can be made.

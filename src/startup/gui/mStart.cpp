@@ -2,6 +2,7 @@
 
 #include "mainwindow/gui/mMain.h"
 #include "network/core/HttpClient.h"
+#include "network/core/ReleaseFetch.h"
 #include "network/core/ServicePaths.h"
 #include "network/core/Transfer.h"
 #include "platform/core/TextCodec.h"
@@ -127,6 +128,8 @@ void TStart::FormCreate()
     dressWindow();
     showStatus("DeletingTempFiles");
     deleteTempFiles();
+    // A new program that update.exe could not put in place, and that no accepted release vouches for.
+    removeUnvouchedNewProgram();
     readInstalledVersions(*OpenDataIni(programPath(QStringLiteral("res/info.txt"))), state);
     checkConnection();
     if (!state.Offline)
@@ -184,19 +187,33 @@ void TStart::checkConnection()
 void TStart::checkVersionAndLists()
 {
     showStatus("CheckUpdates");
-    const ServiceFile version{versionCheckPath(runState().FullVersion, GetMachineId()), versionAnswerTarget()};
-    if (!download(version, {{}, MaxListAnswerBytes})) {
+    ReleaseFetch fetch(*HTTP);
+    fetch.setAbandoned([this] { return m_closeRequested; });
+    const ReleaseFetch::Answer answer =
+        fetch.fetchVersionAnswer(versionCheckPath(runState().FullVersion, GetMachineId()));
+    // A transfer the user ended by closing the window is no failure to report.
+    if (m_closeRequested)
+        throw Abandoned{};
+    if (answer == ReleaseFetch::Answer::Unanswered) {
         Dialogs::information(noAnswerText());
         runState().Offline = true;
+        return;
+    }
+    if (answer == ReleaseFetch::Answer::Unusable) {
+        Dialogs::information(unusableAnswerText());
         return;
     }
     showStatus("CheckFiles");
     HTTP->setReadTimeout(kListReadTimeout);
     const PreviousCatalogue previous = PreviousCatalogue::remember();
-    for (const ServiceFile &list : listFiles())
-        download(list, {{}, MaxListAnswerBytes}); // a failed list keeps the previous file
-    previous.keepIfReplaced();
+    // The lists come as one set: all of them, or the old ones stay.
+    const bool installed = fetch.fetchLists();
     HTTP->setReadTimeout(HttpClient::DefaultReadTimeout);
+    if (m_closeRequested)
+        throw Abandoned{};
+    previous.keepIfReplaced();
+    if (!installed)
+        Dialogs::information(unusableAnswerText());
 }
 
 void TStart::checkOfferedVersion()
