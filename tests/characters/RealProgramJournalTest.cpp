@@ -86,6 +86,21 @@ TEST_F(JournalAfterAKill, AnUnsavedEditorComesBackAfterKillMinus9EvenWhenKilledA
     EXPECT_EQ(entries().size(), 1u);
     killHard(second);
 
+    // "Verwerfen" asks once more; "Nein" (the default) keeps the entry too.
+    QProcess &discarding = launch({}, work.path());
+    const QString offer = x.waitForWindow(kRestoreCaption);
+    ASSERT_FALSE(offer.isEmpty());
+    x.keysIn(offer, QStringLiteral("alt+v"));
+    ASSERT_TRUE(waitUntil([&] {
+        const QStringList boxes = x.windows(kRestoreCaption);
+        return boxes.size() == 1 && boxes.first() != offer;
+    })) << "discarding is not asked again";
+    shot(QStringLiteral("verwerfen-") + design);
+    ASSERT_TRUE(x.pressInBox(kRestoreCaption, QStringLiteral("Return")));
+    ASSERT_FALSE(x.waitForWindow(kMainCaption).isEmpty());
+    EXPECT_EQ(entries().size(), 1u);
+    killHard(discarding);
+
     // Restored, then killed again before it was saved: still there.
     QProcess &third = launch({}, work.path());
     ASSERT_TRUE(x.pressInBox(kRestoreCaption, QStringLiteral("Return"))) << "the start after \"Später\" does not ask";
@@ -147,5 +162,13 @@ TEST_F(JournalAfterAKill, RefusingReportingAndReplacingAreAskedOnScreen)
     ASSERT_TRUE(x.pressInBox(QStringLiteral("Datei ersetzen"), QStringLiteral("Return")));
     ASSERT_TRUE(x.pressInBox(QStringLiteral("Speichern unter"), QStringLiteral("Escape"))) << "no dialog again";
     EXPECT_EQ(readFile(work.filePath(QStringLiteral("zwei.fcd"))), second);
+
+    // Saving onto the cut file itself asks too; "Nein" (Return) writes nothing.
+    const QByteArray cut = readFile(work.filePath(QStringLiteral("halb.fcd")));
+    x.keysIn(editor, QStringLiteral("ctrl+s"));
+    ASSERT_FALSE(x.waitForWindow(QStringLiteral("Sicherheitsabfrage")).isEmpty()) << "the cut file's save is not asked";
+    shot(QStringLiteral("unvollstaendig-speichern-") + design);
+    ASSERT_TRUE(x.pressInBox(QStringLiteral("Sicherheitsabfrage"), QStringLiteral("Return")));
+    EXPECT_EQ(readFile(work.filePath(QStringLiteral("halb.fcd"))), cut);
     EXPECT_EQ(program.state(), QProcess::Running);
 }

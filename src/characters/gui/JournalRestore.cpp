@@ -31,8 +31,9 @@ void offerJournalRestore()
     const std::vector<JournalEntry> entries = readJournalEntries();
     if (entries.empty())
         return;
-    const QStringList buttons = {QStringLiteral("Wiederherstellen"), QString::fromUtf8("Später"),
-                                 QStringLiteral("Verwerfen")};
+    // Alt and the underlined letter choose a button too.
+    const QStringList buttons = {QStringLiteral("&Wiederherstellen"), QString::fromUtf8("&Später"),
+                                 QStringLiteral("&Verwerfen")};
     switch (Dialogs::choose(restoreQuestionText(entries), kCaption, buttons, Restore, Later)) {
     case Restore:
         for (const JournalEntry &entry : entries)
