@@ -13,6 +13,9 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace bvt {
 
 namespace {
@@ -36,6 +39,17 @@ QByteArray encoded(QByteArrayView value) { return value.toByteArray().toPercentE
 QByteArray decoded(QByteArrayView value) { return QByteArray::fromPercentEncoding(value.toByteArray()); }
 
 QByteArray keyOf(qsizetype index) { return QByteArray::number(index); }
+
+// The file's bytes reach the disk when it is written; the new name in the folder only with the
+// folder itself, and a power cut must not find the former entry (or none) in its place.
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
 
 QString entryPath(const QString &id) { return journalFolder() + kPrefix + id + kSuffix; }
 
@@ -126,7 +140,10 @@ bool writeJournalEntry(const JournalEntry &entry, QString *error)
         *error = QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(journalFolder());
         return false;
     }
-    return writeFileAtomically(entryPath(entry.id), journalText(entry), error);
+    if (!writeFileAtomically(entryPath(entry.id), journalText(entry), error))
+        return false;
+    syncFolder(journalFolder());
+    return true;
 }
 
 void removeJournalEntry(const QString &id)
