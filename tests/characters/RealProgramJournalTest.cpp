@@ -1,6 +1,7 @@
-// The real program killed hard (kill -9) with an unsaved editor: the next start asks once, "Später"
-// keeps the editor for the start after, a second kill after the restore loses nothing, and the
-// restored editor saves onto its own file.
+// The real program killed hard (kill -9) with unsaved editors (an edited file and a pasted share
+// code): the next start asks once, "Später" keeps them for the start after, a second kill after the
+// restore loses nothing, and the restored editors save onto their own file and through the save
+// dialog.
 #include "startup/RealProgramFixture.h"
 
 #include "characters/core/CharacterFile.h"
@@ -58,7 +59,7 @@ protected:
 
 } // namespace
 
-TEST_F(JournalAfterAKill, AnUnsavedEditorComesBackAfterKillMinus9EvenWhenKilledAgain)
+TEST_F(JournalAfterAKill, UnsavedEditorsComeBackAfterKillMinus9EvenWhenKilledAgain)
 {
     const QString design = installInDesign();
     QTemporaryDir work;
@@ -72,9 +73,13 @@ TEST_F(JournalAfterAKill, AnUnsavedEditorComesBackAfterKillMinus9EvenWhenKilledA
     ASSERT_FALSE(editor.isEmpty()) << "no editor opens";
     x.keysIn(editor, QStringLiteral("ctrl+a"));
     x.typeIn(editor, QStringLiteral("Aldric"));
-    ASSERT_TRUE(waitUntil([&] { return entries().size() == 1; }, 10000)) << "the change is not journaled";
+    // Its share code copied and pasted: a second, never saved editor.
+    x.keysIn(editor, QStringLiteral("ctrl+shift+c"));
+    x.keysIn(editor, QStringLiteral("ctrl+shift+v"));
+    ASSERT_TRUE(waitUntil([&] { return x.windows(kEditorCaption).size() == 2; })) << "the pasted code opens no editor";
+    ASSERT_TRUE(waitUntil([&] { return entries().size() == 2; }, 10000)) << "the changes are not journaled";
     killHard(first);
-    ASSERT_EQ(entries().size(), 1u);
+    ASSERT_EQ(entries().size(), 2u);
 
     // "Später" (Escape): no editor, the entry stays.
     QProcess &second = launch({}, work.path());
@@ -83,7 +88,7 @@ TEST_F(JournalAfterAKill, AnUnsavedEditorComesBackAfterKillMinus9EvenWhenKilledA
     ASSERT_TRUE(x.pressInBox(kRestoreCaption, QStringLiteral("Escape")));
     ASSERT_FALSE(x.waitForWindow(kMainCaption).isEmpty());
     EXPECT_FALSE(waitUntil([&] { return !x.windows(kEditorCaption).isEmpty(); }, 2000));
-    EXPECT_EQ(entries().size(), 1u);
+    EXPECT_EQ(entries().size(), 2u);
     killHard(second);
 
     // "Verwerfen" asks once more; "Nein" (the default) keeps the entry too.
@@ -98,24 +103,44 @@ TEST_F(JournalAfterAKill, AnUnsavedEditorComesBackAfterKillMinus9EvenWhenKilledA
     shot(QStringLiteral("verwerfen-") + design);
     ASSERT_TRUE(x.pressInBox(kRestoreCaption, QStringLiteral("Return")));
     ASSERT_FALSE(x.waitForWindow(kMainCaption).isEmpty());
-    EXPECT_EQ(entries().size(), 1u);
+    EXPECT_EQ(entries().size(), 2u);
     killHard(discarding);
 
     // Restored, then killed again before it was saved: still there.
     QProcess &third = launch({}, work.path());
     ASSERT_TRUE(x.pressInBox(kRestoreCaption, QStringLiteral("Return"))) << "the start after \"Später\" does not ask";
-    ASSERT_FALSE(x.waitForWindow(kEditorCaption).isEmpty()) << "nothing is restored";
-    EXPECT_EQ(entries().size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return x.windows(kEditorCaption).size() == 2; }, kStepTimeoutMs))
+        << "not everything is restored";
+    EXPECT_EQ(entries().size(), 2u);
     killHard(third);
 
-    // Restored once more and saved with Ctrl+S onto its own file, without a question.
+    // Restored once more and saved with Ctrl+S: the file's editor onto its file without a
+    // question, the pasted one through the save dialog.
     QProcess &fourth = launch({}, work.path());
     ASSERT_TRUE(x.pressInBox(kRestoreCaption, QStringLiteral("Return")));
-    const QString restored = x.waitForWindow(kEditorCaption);
-    ASSERT_FALSE(restored.isEmpty());
-    x.keysIn(restored, QStringLiteral("ctrl+s"));
-    ASSERT_TRUE(waitUntil([&] { return entries().isEmpty(); }, 10000)) << "saving does not remove the entry";
+    ASSERT_TRUE(waitUntil([&] { return x.windows(kEditorCaption).size() == 2; }, kStepTimeoutMs));
+    const QString copy = work.filePath(QStringLiteral("kopie"));
+    for (const QString &restored : x.windows(kEditorCaption)) {
+        const qsizetype before = entries().size();
+        x.keysIn(restored, QStringLiteral("ctrl+s"));
+        QString dialog;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                dialog = x.windows(QStringLiteral("Speichern unter")).value(0);
+                return entries().size() < before || !dialog.isEmpty();
+            },
+            kStepTimeoutMs))
+            << "Ctrl+S neither saves nor asks for a file";
+        if (dialog.isEmpty())
+            continue;
+        x.keysIn(dialog, QStringLiteral("ctrl+a"));
+        x.typeIn(dialog, copy);
+        x.keysIn(dialog, QStringLiteral("Return"));
+        ASSERT_TRUE(waitUntil([&] { return entries().size() < before; }, kStepTimeoutMs)) << "the pasted one is not saved";
+    }
+    ASSERT_TRUE(waitUntil([&] { return entries().isEmpty(); }, 10000)) << "saving does not remove the entries";
     EXPECT_EQ(readCharacterFile(held).data.name, QByteArray("Aldric"));
+    EXPECT_EQ(readCharacterFile(copy + QStringLiteral(".fcd")).data.name, QByteArray("Aldric"));
     EXPECT_EQ(fourth.state(), QProcess::Running);
 }
 
