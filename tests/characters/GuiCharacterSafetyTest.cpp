@@ -7,7 +7,7 @@
 #include "characters/core/CharacterFolder.h"
 #include "characters/core/CharacterJournal.h"
 #include "characters/gui/JournalRestore.h"
-#include "mainwindow/core/RecentFiles.h"
+#include "app/core/RecentFiles.h"
 #include "platform/core/FileIdentity.h"
 #include "platform/gui/PictureControl.h"
 #include "startup/helpers/ProcessTools.h"

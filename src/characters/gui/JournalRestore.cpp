@@ -4,7 +4,7 @@
 #include "characters/gui/mCharacter.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
-#include "startup/gui/ProgramWindows.h"
+#include "app/gui/ProgramWindows.h"
 
 namespace bvt {
 

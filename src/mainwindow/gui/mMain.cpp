@@ -3,8 +3,8 @@
 #include "characters/core/ShareCode.h"
 #include "characters/gui/CharacterFileDialogs.h"
 #include "mainwindow/core/MainStart.h"
-#include "mainwindow/core/RecentFiles.h"
-#include "mainwindow/gui/WindowOpener.h"
+#include "app/core/RecentFiles.h"
+#include "app/gui/WindowOpener.h"
 #include "platform/core/TextCodec.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/ContextMenus.h"
@@ -18,7 +18,7 @@
 #include "data/Folders.h"
 #include "data/PreviousCatalogue.h"
 #include "data/RunState.h"
-#include "startup/gui/Restart.h"
+#include "network/gui/Restart.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -36,7 +36,6 @@
 
 namespace bvt {
 
-TMain *Main = nullptr;
 
 namespace {
 
@@ -89,13 +88,15 @@ TMain::TMain(QWidget *parent)
     createControls();
     WindowMagnet::setMainWindow(this);
     startSequence();
-    Main = this;
+    enterWindow(typeid(TMain), this);
+    setMainWindowRequests(this);
 }
 
 TMain::~TMain()
 {
-    if (Main == this)
-        Main = nullptr;
+    leaveWindow(typeid(TMain), this);
+    if (mainWindowRequests() == this)
+        setMainWindowRequests(nullptr);
 }
 
 void TMain::setWindowOpener(WindowOpener *opener) { g_opener = opener; }

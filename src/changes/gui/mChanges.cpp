@@ -1,11 +1,10 @@
-#include "browsing/gui/mChanges.h"
+#include "changes/gui/mChanges.h"
 
-#include "browsing/core/CatalogueChangeList.h"
+#include "changes/core/CatalogueChangeList.h"
 #include "browsing/gui/FilterBoxes.h"
 #include "browsing/gui/SkillDetailPaneView.h"
 #include "characters/gui/mCharacter.h"
-#include "mainwindow/core/RecentFiles.h"
-#include "mainwindow/gui/mMain.h"
+#include "app/core/RecentFiles.h"
 #include "platform/core/FileError.h"
 #include "platform/core/TextCodec.h"
 #include "platform/gui/CutTextTips.h"
@@ -17,7 +16,7 @@
 #include "data/Catalogue.h"
 #include "data/PreviousCatalogue.h"
 #include "data/RunState.h"
-#include "startup/gui/ProgramWindows.h"
+#include "app/gui/ProgramWindows.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -33,7 +32,6 @@
 
 namespace bvt {
 
-TChanges *Changes = nullptr;
 
 namespace {
 
@@ -107,22 +105,21 @@ TChanges::TChanges(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     createControls();
     startSequence();
-    Changes = this;
+    enterWindow(typeid(TChanges), this);
 }
 
 TChanges::~TChanges()
 {
-    if (Changes == this)
-        Changes = nullptr;
+    leaveWindow(typeid(TChanges), this);
 }
 
 TChanges *TChanges::open()
 {
-    if (Changes) {
-        Changes->show();
-        Changes->raise();
-        Changes->activateWindow();
-        return Changes;
+    if (TChanges *open = theWindow<TChanges>()) {
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return open;
     }
     TChanges *window = nullptr;
     runGuarded([&] {
@@ -131,8 +128,8 @@ TChanges *TChanges::open()
         window = created.release();
         // Looked at: the main window's marker stops announcing these changes.
         markPreviousCatalogueSeen();
-        if (Main)
-            Main->showChangesMarker();
+        if (MainWindowRequests *main = mainWindowRequests())
+            main->showChangesMarker();
     });
     return window;
 }
@@ -359,7 +356,8 @@ void TChanges::BtOpenClick()
         return;
     const TouchedCharacter character = m_touched[size_t(row)];
     TCharacter *editor = TCharacter::editorFor(character.path);
-    if (!editor && Main && Main->openCharacterFile(character.path))
+    MainWindowRequests *main = mainWindowRequests();
+    if (!editor && main && main->openCharacterFile(character.path))
         editor = TCharacter::editorFor(character.path);
     if (!editor)
         return;
