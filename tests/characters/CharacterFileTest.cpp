@@ -152,25 +152,98 @@ TEST_F(CharacterFileTest, MissingKeysReadAsTheLanguageTexts)
     EXPECT_EQ(read().data, expected);
 }
 
-TEST_F(CharacterFileTest, MissingFileReadsAsDefaultsAndIsCreatedEmptyOutsideRawMode)
+TEST_F(CharacterFileTest, MissingFileIsRefusedAndNotCreated)
 {
     for (const bool raw : {false, true}) {
         SCOPED_TRACE(raw ? "raw" : "scrambled");
         bvt::runState().RawMode = raw;
-        const QString name = raw ? QStringLiteral("neu-raw.fcd") : QStringLiteral("neu.fcd");
-        EXPECT_EQ(read(name).data, defaults());
-        EXPECT_EQ(folder.exists(name), !raw);
-        if (!raw) {
-            EXPECT_EQ(QFileInfo(file(name)).size(), 0);
-        }
+        const bvt::CharacterReadResult result = read(QStringLiteral("neu.fcd"));
+        EXPECT_EQ(result.kind, bvt::CharacterReadResult::Kind::Missing);
+        EXPECT_FALSE(folder.exists(QStringLiteral("neu.fcd")));
+        EXPECT_TRUE(bvt::refusedCharacterMessage(result, file(QStringLiteral("neu.fcd"))).contains(file(QStringLiteral("neu.fcd"))));
     }
 }
 
-TEST_F(CharacterFileTest, ScrambledFileReadInRawModeGivesDefaults)
+TEST_F(CharacterFileTest, ScrambledFileReadInRawModeIsRefused)
 {
     folder.writeData(QStringLiteral("held.fcd"), "[Char]\n0=Held\n[Info]\n0=1\n1=1\n[List]\n0=101\n");
+    const QByteArray before = folder.readRaw(QStringLiteral("held.fcd"));
     bvt::runState().RawMode = true;
-    EXPECT_EQ(read().data, defaults());
+    EXPECT_EQ(read().kind, bvt::CharacterReadResult::Kind::Foreign);
+    EXPECT_EQ(folder.readRaw(QStringLiteral("held.fcd")), before);
+}
+
+// Files that are no characters: neither the plain nor the scrambled reading finds Char, Sort, Info
+// or List. Each is refused by name and stays as it was.
+TEST_F(CharacterFileTest, FilesWithoutACharacterAreRefusedAndKept)
+{
+    QByteArray noise;
+    for (int i = 0; i < 4096; ++i)
+        noise += char((i * 7919 + 13) % 256);
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        bool scramble;
+    } cases[] = {
+        {"a text file", "Einkaufsliste\nBrot\nMilch = 2 Liter\n", false},
+        {"random bytes", noise, false},
+        {"an empty file", "", false},
+        {"an INI file of another kind", "[Settings]\nSkin=nacht\n[Recent]\n0=a.fcd\n", false},
+        {"a scrambled data file of another kind", "[Klassen]\n0=Magier\n", true},
+        {"empty character sections", "[Char]\n[Info]\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.scramble)
+            folder.writeData(QStringLiteral("fremd.fcd"), c.bytes);
+        else
+            folder.writeRaw(QStringLiteral("fremd.fcd"), c.bytes);
+        const QByteArray before = folder.readRaw(QStringLiteral("fremd.fcd"));
+        const bvt::CharacterReadResult result = read(QStringLiteral("fremd.fcd"));
+        EXPECT_EQ(result.kind, bvt::CharacterReadResult::Kind::Foreign);
+        EXPECT_TRUE(result.data.skills.isEmpty());
+        EXPECT_EQ(folder.readRaw(QStringLiteral("fremd.fcd")), before);
+        const QString message = bvt::refusedCharacterMessage(result, file(QStringLiteral("fremd.fcd")));
+        EXPECT_TRUE(message.contains(file(QStringLiteral("fremd.fcd")))) << message.toStdString();
+    }
+}
+
+TEST_F(CharacterFileTest, AnyOneCharacterSectionMakesACharacter)
+{
+    for (const QByteArray &text : {QByteArray("[Char]\n0=Held\n"), QByteArray("[Sort]\n0=Magier\n"),
+                                   QByteArray("[Info]\n1=0\n"), QByteArray("[List]\n0=Schlag\n")}) {
+        SCOPED_TRACE(text.toStdString());
+        folder.writeData(QStringLiteral("held.fcd"), text);
+        EXPECT_EQ(read().kind, bvt::CharacterReadResult::Kind::Character);
+    }
+}
+
+// A file cut short: the count promises more entries than the file holds.
+TEST_F(CharacterFileTest, ACutFileTellsHowManyEntriesAreMissing)
+{
+    CharacterData whole = sample();
+    whole.skills.clear();
+    for (int i = 0; i < 20; ++i)
+        whole.skills.append(i % 3 == 0 ? "Feuerball" : i % 3 == 1 ? "Heilung" : "Schlag");
+    bvt::sortSkillNames(whole.skills);
+    bvt::runState().RawMode = true; // plain text, cut at a line
+    bvt::writeCharacterFile(file(), whole);
+    const QByteArray text = folder.readRaw(QStringLiteral("held.fcd"));
+    const qsizetype cut = text.indexOf("\n7=", text.indexOf("[List]")) + 1;
+    ASSERT_GT(cut, 0);
+    folder.writeRaw(QStringLiteral("held.fcd"), text.left(cut));
+
+    const bvt::CharacterReadResult result = read();
+    EXPECT_EQ(result.kind, bvt::CharacterReadResult::Kind::Character);
+    EXPECT_EQ(result.data.name, whole.name);
+    EXPECT_EQ(result.data.skills.size(), 7);
+    EXPECT_EQ(result.listCount, 20);
+    EXPECT_EQ(result.missingEntries, 13);
+    EXPECT_TRUE(bvt::incompleteCharacterMessage(result, file()).contains(QStringLiteral("13 von 20")));
+    EXPECT_TRUE(bvt::incompleteCharacterSaveQuestion(result, file()).contains(QStringLiteral("13 von 20")));
+
+    bvt::writeCharacterFile(file(), whole);
+    EXPECT_EQ(read().missingEntries, 0);
 }
 
 TEST_F(CharacterFileTest, PlainFileWithInfoIsReadOutsideRawModeAndSavedScrambled)
@@ -185,10 +258,11 @@ TEST_F(CharacterFileTest, PlainFileWithInfoIsReadOutsideRawModeAndSavedScrambled
     EXPECT_EQ(read().data, result.data);
 }
 
-TEST_F(CharacterFileTest, PlainFileWithoutInfoIsReadScrambled)
+TEST_F(CharacterFileTest, PlainFileWithoutInfoIsReadPlainWhenTheScrambledReadingFindsNoCharacter)
 {
+    // Read scrambled it would open as defaults, and a save would replace "Held" with them.
     folder.writeRaw(QStringLiteral("held.fcd"), "[Char]\r\n0=Held\r\n");
-    EXPECT_EQ(read().data.name, "Name eingeben");
+    EXPECT_EQ(read().data.name, "Held");
 }
 
 TEST_F(CharacterFileTest, FilePathHasTheCharacterExtension)

@@ -69,9 +69,28 @@ TEST_F(CharacterToolTest, RawReadsPlainFilesOnly)
     EXPECT_TRUE(raw.out.startsWith("name=Ohne Info\n")) << raw.out.toStdString();
     EXPECT_TRUE(raw.out.endsWith("skill=Schlag\n"));
 
+    // Outside raw mode too: its scrambled reading finds no character.
     const ToolResult scrambled = runTool({file(QStringLiteral("plain.fcd"))});
     EXPECT_EQ(scrambled.code, 0);
-    EXPECT_TRUE(scrambled.out.startsWith("name=\n")) << scrambled.out.toStdString();
+    EXPECT_TRUE(scrambled.out.startsWith("name=Ohne Info\n")) << scrambled.out.toStdString();
+
+    folder.writeData(QStringLiteral("scrambled.fcd"), "[Char]\n0=Held\n[Info]\n1=0\n");
+    const ToolResult refused = runTool({file(QStringLiteral("scrambled.fcd")), QStringLiteral("--raw")});
+    EXPECT_EQ(refused.code, 2);
+}
+
+TEST_F(CharacterToolTest, AFileWithoutACharacterIsRefusedWithOneErrorLine)
+{
+    for (const QByteArray &bytes : {QByteArray("Nur ein Text\n"), QByteArray("\x01\x02\xFF\xFE binary"), QByteArray()}) {
+        folder.writeRaw(QStringLiteral("fremd.fcd"), bytes);
+        const ToolResult r = runTool({file(QStringLiteral("fremd.fcd"))});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("error: "))) << r.err.toStdString();
+        EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(file(QStringLiteral("fremd.fcd"))));
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_EQ(folder.readRaw(QStringLiteral("fremd.fcd")), bytes);
+    }
 }
 
 TEST_F(CharacterToolTest, BadInputGivesAnErrorLineAndNonZeroExit)

@@ -476,7 +476,10 @@ TEST_F(GuiCharacter, SaveAsMovesTheEditorsEntryInOpenFilesAndKeepsForeignSection
     folder.writeData(QStringLiteral("fremd.fcd"), "[Notiz]\nText=bleibt\n[Char]\n0=Fremd\n[Info]\n1=0\n");
     TCharacter *editor = openEditor(file(QStringLiteral("alt.fcd")));
     FileDialogs::queueFileName(file(QStringLiteral("fremd.fcd")));
+    // Replacing another file is asked first.
+    Dialogs::queueQuestionAnswer(Dialogs::Answer::Yes);
     test::sendClick(editor->BtSaveAs);
+    EXPECT_EQ(boxTexts(Dialogs::Kind::YesNo).size(), 1);
     EXPECT_EQ(editor->FilePath, file(QStringLiteral("fremd.fcd")));
     EXPECT_EQ(main->OpenFiles, QStringList{file(QStringLiteral("fremd.fcd"))});
     EXPECT_EQ(stored(file(QStringLiteral("fremd.fcd"))).name, QByteArray("Alt"));

@@ -103,6 +103,43 @@ TEST_F(NamesDialog, ControlsPlaceholdersAndClassLists)
     EXPECT_EQ(main->EditorCount, 2);
 }
 
+// The keyboard's ways into the name box: nothing is ever added to the placeholder.
+TEST_F(NamesDialog, TypingAfterTabOrAtOnceGivesOnlyTheTypedName)
+{
+    const struct {
+        const char *way;
+        QKeyCombination key;
+    } ways[] = {
+        {"Tab from the second class box", QKeyCombination(Qt::Key_Tab)},
+        {"Shift+Tab from the first class box", QKeyCombination(Qt::ShiftModifier, Qt::Key_Backtab)},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.way);
+        TNames *dialog = openDialog();
+        ASSERT_TRUE(test::activate(dialog));
+        (way.key.key() == Qt::Key_Tab ? dialog->CbClass2 : dialog->CbClass1)->setFocus(Qt::MouseFocusReason);
+        ASSERT_EQ(dialog->EdName->text(), QStringLiteral("Charaktername"));
+        test::pressKey(way.key);
+        ASSERT_EQ(QApplication::focusWidget(), dialog->EdName);
+        EXPECT_TRUE(dialog->EdName->text().isEmpty());
+        test::typeKeys(QStringLiteral("Aldric"));
+        EXPECT_EQ(dialog->EdName->text(), QStringLiteral("Aldric"));
+        dialog->close();
+    }
+
+    // The box has the focus as the dialog opens: the first key replaces the placeholder.
+    TNames *dialog = openDialog();
+    ASSERT_TRUE(test::activate(dialog));
+    dialog->EdName->setFocus(Qt::ActiveWindowFocusReason);
+    test::typeKeys(QStringLiteral("Aldric"));
+    EXPECT_EQ(dialog->EdName->text(), QStringLiteral("Aldric"));
+    // A typed name is never emptied again.
+    dialog->CbClass1->setFocus(Qt::MouseFocusReason);
+    test::pressKey(QKeyCombination(Qt::ShiftModifier, Qt::Key_Backtab));
+    ASSERT_EQ(QApplication::focusWidget(), dialog->EdName);
+    EXPECT_EQ(dialog->EdName->text(), QStringLiteral("Aldric"));
+}
+
 TEST_F(NamesDialog, ClickingTheNameBoxRemovesOnlyThePlaceholder)
 {
     TNames *dialog = openDialog();

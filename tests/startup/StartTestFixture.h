@@ -159,6 +159,13 @@ protected:
         copyServedFolder(QStringLiteral("bvt/design"), QStringLiteral("gfx/design"));
     }
 
+    // A custom design of the service (as the updater installs it), chosen in bvt.ini.
+    void installCustomDesign(const QString &name) const
+    {
+        copyServedFolder(QStringLiteral("bvt/custom/") + name, QStringLiteral("gfx/custom/") + name);
+        folder.writeRaw(QStringLiteral("../appdata/felsgrund/BVT/bvt.ini"), "[Settings]\r\nSkin=" + name.toLatin1() + "\r\n");
+    }
+
     static QString served(const QString &relative) { return detail::startService()->tree.filePath(relative); }
     static tool::SampleServer &server() { return *detail::startService()->server; }
     static const tool::PackResult &packed() { return detail::startService()->packed; }

@@ -112,7 +112,12 @@ int character(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     runState().RawMode = parsed->raw;
     loadProgramFolder(parsed->program);
-    printCharacter(readCharacterFile(parsed->file).data, out);
+    const CharacterReadResult read = readCharacterFile(parsed->file);
+    if (read.refused()) {
+        err << "error: " << parsed->file << " holds no character (none of the sections Char, Sort, Info, List)\n";
+        return 2;
+    }
+    printCharacter(read.data, out);
     return 0;
 }
 

@@ -11,7 +11,7 @@ namespace bvt {
 
 namespace {
 
-constexpr size_t WindowKinds = size_t(ProgramWindow::CatalogueChanges) + 1;
+constexpr size_t WindowKinds = size_t(ProgramWindow::JournalRestore) + 1;
 
 // Filled by registrations that run before main, so it must exist before its first use.
 std::array<WindowFactory, WindowKinds> &factories()
@@ -80,5 +80,7 @@ void ProgramWindows::openUpdater() { open(ProgramWindow::Updater); }
 void ProgramWindows::openCharacterFromCode(const QString &code) { open(ProgramWindow::CharacterFromCode, code); }
 
 void ProgramWindows::openCatalogueChanges() { open(ProgramWindow::CatalogueChanges); }
+
+void ProgramWindows::offerJournalRestore() { open(ProgramWindow::JournalRestore); }
 
 } // namespace bvt

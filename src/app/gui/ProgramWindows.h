@@ -19,7 +19,16 @@ class QWidget;
 namespace bvt {
 
 // CharacterFromCode: a character editor for a share code (the factory gets the code as its text).
-enum class ProgramWindow { SkillList, NewCharacterDialog, Character, Updater, CharacterFromCode, CatalogueChanges };
+// JournalRestore: the offer to restore the editors that the last run left unsaved (and those editors).
+enum class ProgramWindow {
+    SkillList,
+    NewCharacterDialog,
+    Character,
+    Updater,
+    CharacterFromCode,
+    CatalogueChanges,
+    JournalRestore
+};
 
 // Creates and shows one window. path: the character file for ProgramWindow::Character (already
 // in the main window's OpenFiles), empty for the other windows.
@@ -44,6 +53,7 @@ public:
     void openUpdater() override;
     void openCharacterFromCode(const QString &code) override;
     void openCatalogueChanges() override;
+    void offerJournalRestore() override;
 };
 
 // The windows that exist once at most (the start window, the main window, the skill list, the

@@ -22,6 +22,9 @@ public:
     virtual void openCharacterFromCode(const QString &code) { (void)code; }
     // The changes of the skill catalogue (TChanges); one at a time.
     virtual void openCatalogueChanges() {}
+    // Asks whether to restore the character editors that the last run left unsaved (crash, kill,
+    // power cut), and opens them when the user wants.
+    virtual void offerJournalRestore() {}
 };
 
 } // namespace bvt

@@ -8,6 +8,7 @@
 #include "data/RunState.h"
 
 #include <QCollator>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -24,6 +25,7 @@ constexpr QByteArrayView kChar = "Char";
 constexpr QByteArrayView kSort = "Sort";
 constexpr QByteArrayView kInfo = "Info";
 constexpr QByteArrayView kList = "List";
+constexpr QByteArrayView kCharacterSections[] = {kChar, kSort, kInfo, kList};
 constexpr QByteArrayView kVersionKey = "0";
 constexpr QByteArrayView kCountKey = "1";
 // Ends a skill list stored by name.
@@ -48,15 +50,27 @@ void report(const CharacterProgress &progress, int position)
 std::array<QByteArray *, 3> charValues(CharacterData &d) { return {&d.name, &d.class1, &d.class2}; }
 std::array<const QByteArray *, 3> charValues(const CharacterData &d) { return {&d.name, &d.class1, &d.class2}; }
 
+bool holdsCharacterSections(const TMemIniFile &ini)
+{
+    return std::any_of(std::begin(kCharacterSections), std::end(kCharacterSections),
+                       [&ini](QByteArrayView section) { return ini.SectionExists(section); });
+}
+
 // The character file's first open is always plain; a file without Info keys is the scrambled form
-// (or plain again in raw mode).
+// (or plain again in raw mode). A plain file whose scrambled reading finds nothing of a character
+// is read plain, so that its values are not replaced by defaults. Null when neither reading finds
+// a character.
 std::unique_ptr<TMemIniFile> openForReading(const QString &path)
 {
     std::unique_ptr<TMemIniFile> plain = OpenDataIni(path, true);
     if (!plain->model().keys(kInfo).empty())
         return plain;
-    plain.reset();
-    return OpenDataIni(path, false);
+    std::unique_ptr<TMemIniFile> second = OpenDataIni(path, false);
+    if (holdsCharacterSections(*second))
+        return second;
+    if (holdsCharacterSections(*plain))
+        return plain;
+    return nullptr;
 }
 
 // The indices k < count whose key List/k is stored, ascending, each once.
@@ -109,8 +123,9 @@ void appendNumberEntry(const QByteArray &value, QList<QByteArray> &skills)
     skills.append(row >= 0 ? cat.cell(Catalogue::Name, row).toByteArray() : value);
 }
 
-void readNumberForm(const TMemIniFile &ini, int32_t count, QList<QByteArray> &skills,
-                    const CharacterProgress &progress)
+// Returns how many of the entries 0..count-1 are missing.
+int32_t readNumberForm(const TMemIniFile &ini, int32_t count, QList<QByteArray> &skills,
+                       const CharacterProgress &progress)
 {
     // A missing entry reads as "0" and adds nothing, so only the stored entries are walked: a count
     // far beyond them (up to two billion) costs nothing. Skipped entries show no progress step.
@@ -121,6 +136,7 @@ void readNumberForm(const TMemIniFile &ini, int32_t count, QList<QByteArray> &sk
     }
     if (indices.empty() || indices.back() != count - 1)
         report(progress, 100);
+    return count - int32_t(indices.size());
 }
 
 void fillCharacter(TMemIniFile &ini, const CharacterData &data, const CharacterProgress &progress)
@@ -181,7 +197,16 @@ CharacterReadResult readCharacterFile(const QString &path, const CharacterProgre
 {
     CharacterReadResult result;
     result.filePath = withCharacterExtension(path);
+    // Reading a missing file in the scrambled form would create it.
+    if (!QFileInfo::exists(path)) {
+        result.kind = CharacterReadResult::Kind::Missing;
+        return result;
+    }
     const std::unique_ptr<TMemIniFile> ini = openForReading(path);
+    if (!ini) {
+        result.kind = CharacterReadResult::Kind::Foreign;
+        return result;
+    }
     CharacterData &data = result.data;
 
     const auto chars = charValues(data);
@@ -191,12 +216,50 @@ CharacterReadResult readCharacterFile(const QString &path, const CharacterProgre
         data.filters[i] = ini->ReadString(kSort, keyOf(qint64(i)), GetText(kFilterDefaults[i]));
 
     const int32_t count = ini->ReadInteger(kInfo, kCountKey, 0);
-    if (count < 1)
+    if (count < 1) {
         readNameForm(*ini, data.skills, progress);
-    else
-        readNumberForm(*ini, count, data.skills, progress);
+    } else {
+        result.listCount = count;
+        result.missingEntries = readNumberForm(*ini, count, data.skills, progress);
+    }
     sortSkillNames(data.skills);
     return result;
+}
+
+QString refusedCharacterMessage(const CharacterReadResult &read, const QString &path)
+{
+    const QString name = QDir::toNativeSeparators(path);
+    if (read.kind == CharacterReadResult::Kind::Missing)
+        return QString::fromUtf8("Die Datei „%1“ gibt es nicht. Es wurde kein Charakter geöffnet.").arg(name);
+    return QString::fromUtf8("Die Datei „%1“ ist keine Charakter-Datei von Brevant oder so beschädigt, dass kein "
+                             "Charakter darin zu finden ist. Sie wurde nicht geöffnet und bleibt, wie sie ist.")
+        .arg(name);
+}
+
+namespace {
+
+QString missingOfCount(const CharacterReadResult &read, const char *one, const char *many)
+{
+    return QString::fromUtf8(read.missingEntries == 1 ? one : many).arg(read.missingEntries).arg(read.listCount);
+}
+
+} // namespace
+
+QString incompleteCharacterMessage(const CharacterReadResult &read, const QString &path)
+{
+    return QString::fromUtf8("Die Datei „%1“ ist unvollständig: %2. Geöffnet wurde, was sich lesen ließ. "
+                             "Vor dem ersten Speichern wird nachgefragt, damit die Datei nicht unbemerkt "
+                             "ersetzt wird.")
+        .arg(QDir::toNativeSeparators(path),
+             missingOfCount(read, "%1 von %2 Fertigkeiten fehlt", "%1 von %2 Fertigkeiten fehlen"));
+}
+
+QString incompleteCharacterSaveQuestion(const CharacterReadResult &read, const QString &path)
+{
+    return QString::fromUtf8("Die Datei „%1“ war beim Öffnen unvollständig (%2). Speichern ersetzt sie durch den "
+                             "Charakter, wie er jetzt im Editor steht.\n\nJetzt speichern?")
+        .arg(QDir::toNativeSeparators(path),
+             missingOfCount(read, "%1 von %2 Fertigkeiten fehlte", "%1 von %2 Fertigkeiten fehlten"));
 }
 
 void writeCharacterFile(const QString &path, const CharacterData &data, const CharacterProgress &progress)

@@ -31,9 +31,20 @@ struct CharacterData {
 };
 
 struct CharacterReadResult {
+    // Character: the file holds one. Missing: there is no file. Foreign: neither the plain nor the
+    // scrambled reading finds any of the sections Char, Sort, Info, List (another kind of file, or
+    // one damaged beyond reading); data then holds nothing of the file.
+    enum class Kind { Character, Missing, Foreign };
+    Kind kind = Kind::Character;
     CharacterData data;
     // The path that the editor saves to: the read path with its extension replaced by ".fcd".
     QString filePath;
+    // The number form's count, and how many of the entries 0..count-1 the file lacks (a file cut
+    // short, for example).
+    int32_t listCount = 0;
+    int32_t missingEntries = 0;
+
+    bool refused() const { return kind != Kind::Character; }
 };
 
 // Receives progress positions 0..100 while a loop runs (the editor's progress window services
@@ -43,9 +54,10 @@ using CharacterProgress = std::function<void(int position)>;
 // The path with its extension (if any) replaced by ".fcd".
 QString withCharacterExtension(const QString &path);
 
-// Reads a character. A missing key reads as its default (language texts); a missing file reads as
-// all defaults and, outside raw mode, is created empty. Skill numbers become catalogue names.
-// The skills come back sorted (sortSkillNames). Throws FileError when the file cannot be read.
+// Reads a character. A missing key reads as its default (language texts). A missing file and a
+// file without a character are refused (kind), and nothing is created. Skill numbers become
+// catalogue names. The skills come back sorted (sortSkillNames). Throws FileError when the file
+// cannot be read.
 CharacterReadResult readCharacterFile(const QString &path, const CharacterProgress &progress = {});
 
 // Writes a character over path (scrambled, or plain in raw mode), keeping other sections and keys
@@ -55,6 +67,12 @@ CharacterReadResult readCharacterFile(const QString &path, const CharacterProgre
 // Throws FileError when the file cannot be written; the old file then stays as it was, and a file
 // that did not exist before is not left behind.
 void writeCharacterFile(const QString &path, const CharacterData &data, const CharacterProgress &progress = {});
+
+// The user's words for a refused file (German, naming the file), and for a number-form list that
+// lacks entries: said when it opens, and asked before its first save replaces the file.
+QString refusedCharacterMessage(const CharacterReadResult &read, const QString &path);
+QString incompleteCharacterMessage(const CharacterReadResult &read, const QString &path);
+QString incompleteCharacterSaveQuestion(const CharacterReadResult &read, const QString &path);
 
 // The order of skill names in the character lists: alphabetical without regard to letter case
 // (German collation), names that differ only in case compare equal.

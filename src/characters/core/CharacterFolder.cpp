@@ -59,4 +59,22 @@ void rememberCharacterFolder(const QString &chosenFile)
     }
 }
 
+QString proposedCharacterFileName(const QString &characterName)
+{
+    // Far below the 255 bytes of a file name, with room for ".fcd" and multi-byte characters.
+    constexpr qsizetype kMaxCharacters = 100;
+    QString name;
+    for (const QChar c : characterName) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
+            name += QLatin1Char('-');
+        else if (c.category() != QChar::Other_Control && c.category() != QChar::Other_Format)
+            name += c;
+    }
+    qsizetype start = 0;
+    while (start < name.size()
+           && (name[start] == QLatin1Char('.') || name[start] == QLatin1Char('~') || name[start].isSpace()))
+        ++start;
+    return name.mid(start, kMaxCharacters).trimmed();
+}
+
 } // namespace bvt

@@ -15,4 +15,9 @@ QString characterFolder();
 // reported: the choice itself stands.
 void rememberCharacterFolder(const QString &chosenFile);
 
+// The file name the save dialog proposes for a character's name: a name only, never a way into
+// another folder. Path separators become "-", control characters go, leading dots, "~" and
+// blanks go, and it is cut to a length every file system takes. Empty when nothing is left.
+QString proposedCharacterFileName(const QString &characterName);
+
 } // namespace bvt

@@ -19,9 +19,10 @@ QString chooseCharacterToOpen(QWidget *parent)
     return chosen;
 }
 
-QString chooseCharacterToSave(QWidget *parent, const QString &proposedName)
+QString chooseCharacterToSave(QWidget *parent, const QString &proposedName, const QString &startFolder)
 {
-    return FileDialogs::saveFile(parent, kCharacterFilter, kCharacterSuffix, proposedName, characterFolder());
+    return FileDialogs::saveFile(parent, kCharacterFilter, kCharacterSuffix, proposedName,
+                                 startFolder.isEmpty() ? characterFolder() : startFolder);
 }
 
 } // namespace bvt

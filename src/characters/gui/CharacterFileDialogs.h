@@ -9,8 +9,10 @@ namespace bvt {
 
 // The chosen file, or the empty text when the user cancelled; its folder is remembered.
 QString chooseCharacterToOpen(QWidget *parent);
-// proposedName: the file name the dialog offers at first. The save dialog does not ask before
-// overwriting a file. The caller remembers the folder once the character is saved there.
-QString chooseCharacterToSave(QWidget *parent, const QString &proposedName);
+// proposedName: the file name the dialog offers at first (a bare name, see
+// proposedCharacterFileName), in startFolder (the last character folder when empty). The dialog
+// does not ask before overwriting a file: the caller asks, since it decides the extension. The
+// caller remembers the folder once the character is saved there.
+QString chooseCharacterToSave(QWidget *parent, const QString &proposedName, const QString &startFolder = {});
 
 } // namespace bvt

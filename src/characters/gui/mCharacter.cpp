@@ -32,6 +32,7 @@
 #include <QFileInfo>
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -59,6 +60,9 @@ const WindowFactoryRegistration codeWindows(ProgramWindow::CharacterFromCode, []
 
 const QString kSaveQuestion = QStringLiteral("Charakter vor dem Beenden speichern?");
 const QString kSaveQuestionCaption = QStringLiteral("Sicherheitsabfrage");
+const QString kReplaceCaption = QStringLiteral("Datei ersetzen");
+// A change reaches the journal within this time (and the next change of a burst with the next write).
+constexpr int kJournalDelayMs = 1000;
 const QString kPictureHint = QString::fromUtf8("Klicken für mehr Informationen");
 
 constexpr int kWindowFontPixels = 13;
@@ -302,6 +306,14 @@ TCharacter *TCharacter::createFromCode(const CharacterData &character)
     return editor;
 }
 
+TCharacter *TCharacter::restoreFromJournal(const JournalEntry &entry)
+{
+    auto *editor = new TCharacter();
+    editor->m_deleteWhenClosed = true;
+    editor->OpenFromJournal(entry);
+    return editor;
+}
+
 void TCharacter::createControls()
 {
     setFont(characterWindowFont(kWindowFontPixels));
@@ -364,7 +376,21 @@ void TCharacter::createControls()
     m_noteTimer = new QTimer(this);
     m_noteTimer->setSingleShot(true);
     connect(m_noteTimer, &QTimer::timeout, this, [this] { showNote({}); });
-    Modified.onChange([this] { updateTitle(); });
+    m_journalId = newJournalId();
+    m_journalTimer = new QTimer(this);
+    m_journalTimer->setSingleShot(true);
+    m_journalTimer->setInterval(kJournalDelayMs);
+    connect(m_journalTimer, &QTimer::timeout, this, &TCharacter::updateJournal);
+    Modified.onChange([this] {
+        updateTitle();
+        // Saved (or freshly loaded): the entry goes at once.
+        if (!Modified)
+            updateJournal();
+    });
+    Modified.onTouch([this] {
+        if (!m_journalTimer->isActive())
+            m_journalTimer->start();
+    });
     createActions();
     orderTabs();
 }
@@ -531,34 +557,53 @@ void TCharacter::OpenCharacter(const QString &path)
     placeAndShow();
     refillFreshAttributeBoxes();
     takeOverOpenFile(path, withCharacterExtension(path));
+    CharacterReadResult read;
     try {
         InputBlock block(this);
         ProgressRun progress(this, "LoadingCharacter");
-        const CharacterReadResult read = readCharacterFile(path, [&progress](int p) { progress.step(p); });
-        setCharacterTexts(read.data);
-        progress.setPosition(0);
-        {
-            QScopedValueRollback quiet(m_quietSelection, m_quietSelection + 1);
-            m_model.openCharacter(read.data.skills, [&progress](int p) { progress.step(p); });
-        }
-        updateStatusLabels();
-        // A stored filter takes effect through a pass; a stored class filter resets the stored
-        // attribute filter in that pass.
-        const FilterTexts noFilter = noFilterTexts();
-        for (Side &s : m_sides)
-            if (s.filters->texts() != noFilter)
-                filterSide(s.which, true);
+        read = readCharacterFile(path, [&progress](int p) { progress.step(p); });
+        if (!read.refused())
+            loadCharacter(read.data, progress);
     } catch (...) {
         // Nothing was loaded: the window goes, and with it its entry in OpenFiles.
         Modified = false;
         close();
         throw;
     }
+    if (read.refused()) {
+        // Nothing of the file is shown, kept or remembered.
+        Modified = false;
+        close();
+        Dialogs::error(refusedCharacterMessage(read, path));
+        return;
+    }
+    m_fileStamp = fileStampOf(FilePath);
     Modified = false;
     m_history.clear();
     addRecentFile(path);
     EdName->setFocus();
     processPendingEvents();
+    if (read.missingEntries > 0) {
+        m_saveCaution = incompleteCharacterSaveQuestion(read, FilePath);
+        Dialogs::message(incompleteCharacterMessage(read, path));
+    }
+}
+
+void TCharacter::loadCharacter(const CharacterData &character, ProgressRun &progress)
+{
+    setCharacterTexts(character);
+    progress.setPosition(0);
+    {
+        QScopedValueRollback quiet(m_quietSelection, m_quietSelection + 1);
+        m_model.openCharacter(character.skills, [&progress](int p) { progress.step(p); });
+    }
+    updateStatusLabels();
+    // A stored filter takes effect through a pass; a stored class filter resets the stored
+    // attribute filter in that pass.
+    const FilterTexts noFilter = noFilterTexts();
+    for (Side &s : m_sides)
+        if (s.filters->texts() != noFilter)
+            filterSide(s.which, true);
 }
 
 void TCharacter::NewCharacter(const QByteArray &name, const QByteArray &class1, const QByteArray &class2)
@@ -587,7 +632,26 @@ void TCharacter::NewCharacter(const QByteArray &name, const QByteArray &class1, 
     processPendingEvents();
 }
 
-void TCharacter::OpenFromCode(const CharacterData &character)
+void TCharacter::OpenFromCode(const CharacterData &character) { showCharacter(character); }
+
+void TCharacter::OpenFromJournal(const JournalEntry &entry)
+{
+    // Nothing was written under the editor's own fresh name yet.
+    m_journalId = entry.id;
+    WindowTracking *tracking = windowTracking();
+    if (!entry.filePath.isEmpty() && !(tracking && tracking->isFileOpen(entry.filePath))) {
+        FilePath = fileIdentity(tracking ? tracking->addOpenFile(entry.filePath) : entry.filePath);
+        m_fileStamp = entry.fileStamp;
+        m_saveCaution = entry.saveCaution;
+        if (journalFileChanged(entry) && QFileInfo::exists(FilePath))
+            m_saveCaution = changedFileSaveQuestion(FilePath);
+    }
+    showCharacter(entry.character);
+    // Written at once: the entry now names the file as this editor has it.
+    updateJournal();
+}
+
+void TCharacter::showCharacter(const CharacterData &character)
 {
     Busy busy(this);
     placeAndShow();
@@ -595,16 +659,7 @@ void TCharacter::OpenFromCode(const CharacterData &character)
     {
         InputBlock block(this);
         ProgressRun progress(this, "CreatingCharacter");
-        setCharacterTexts(character);
-        {
-            QScopedValueRollback quiet(m_quietSelection, m_quietSelection + 1);
-            m_model.openCharacter(character.skills, [&progress](int p) { progress.step(p); });
-        }
-        updateStatusLabels();
-        const FilterTexts noFilter = noFilterTexts();
-        for (Side &s : m_sides)
-            if (s.filters->texts() != noFilter)
-                filterSide(s.which, true);
+        loadCharacter(character, progress);
     }
     m_history.clear();
     // Nothing of it is saved yet.
@@ -764,10 +819,10 @@ bool TCharacter::saveCharacter()
         return false;
     if (FilePath.isEmpty())
         return saveCharacterAs();
+    if (!cautionAnswered())
+        return false;
     writeCharacter(FilePath);
-    Modified = false;
-    m_history.clear();
-    markChangedSkills({});
+    savedTo(FilePath);
     return true;
 }
 
@@ -775,13 +830,23 @@ bool TCharacter::saveCharacterAs()
 {
     if (!nameCheck())
         return false;
-    const QString chosen = chooseCharacterToSave(this, EdName->text());
-    if (chosen.isEmpty())
-        return false;
-    const QString path = fileIdentity(withCharacterExtension(chosen));
-    if (windowTracking() && fileInUseByOther(path, FilePath, *windowTracking())) {
-        showLanguageMessage(kFileInUseKey);
-        return false;
+    QString folder = characterFolder();
+    QString proposed = proposedCharacterFileName(EdName->text());
+    QString path;
+    for (;;) {
+        const QString chosen = chooseCharacterToSave(this, proposed, folder);
+        if (chosen.isEmpty())
+            return false;
+        path = fileIdentity(withCharacterExtension(chosen));
+        if (windowTracking() && fileInUseByOther(path, FilePath, *windowTracking())) {
+            showLanguageMessage(kFileInUseKey);
+            return false;
+        }
+        if (path == FilePath ? cautionAnswered() : mayReplace(path))
+            break;
+        // "Nein": the dialog again, at the file the user chose.
+        folder = QFileInfo(path).absolutePath();
+        proposed = QFileInfo(path).fileName();
     }
     writeCharacter(path);
     rememberCharacterFolder(path);
@@ -790,12 +855,74 @@ bool TCharacter::saveCharacterAs()
         windowTracking()->addOpenFile(path);
     }
     FilePath = path;
-    Modified = false;
-    m_history.clear();
+    savedTo(path);
     addRecentFile(path);
     updateTitle();
-    markChangedSkills({});
     return true;
+}
+
+bool TCharacter::mayReplace(const QString &path) const
+{
+    const QFileInfo existing(path);
+    if (!existing.exists() && !existing.isSymLink())
+        return true;
+    QString inside;
+    if (existing.isFile()) {
+        try {
+            const CharacterReadResult read = readCharacterFile(path);
+            if (!read.refused())
+                inside = QString::fromUtf8(" (Charakter „%1“)").arg(fromAnsi(read.data.name));
+        } catch (const std::exception &) {
+            // Only a detail of the question.
+        }
+    }
+    return Dialogs::askYesNo(QString::fromUtf8("Die Datei „%1“%2 gibt es schon.\n\nSoll sie ersetzt werden? Was "
+                                               "jetzt darin steht, geht dabei verloren.")
+                                 .arg(QDir::toNativeSeparators(path), inside),
+                             kReplaceCaption);
+}
+
+bool TCharacter::cautionAnswered()
+{
+    return m_saveCaution.isEmpty() || Dialogs::askYesNo(m_saveCaution, kSaveQuestionCaption);
+}
+
+void TCharacter::savedTo(const QString &path)
+{
+    m_fileStamp = fileStampOf(path);
+    m_saveCaution.clear();
+    Modified = false;
+    // A character that was never saved counts as unsaved while Modified is false too.
+    updateJournal();
+    m_history.clear();
+    markChangedSkills({});
+}
+
+bool TCharacter::journaled() const { return !m_closed && (Modified || FilePath.isEmpty()); }
+
+void TCharacter::updateJournal()
+{
+    m_journalTimer->stop();
+    if (!journaled()) {
+        removeJournalEntry(m_journalId);
+        return;
+    }
+    // A step that services events may be half-way through a change: the entry waits until it ends.
+    if (m_busy > 0) {
+        m_journalTimer->start();
+        return;
+    }
+    JournalEntry entry;
+    entry.id = m_journalId;
+    entry.filePath = FilePath;
+    entry.fileStamp = m_fileStamp;
+    entry.character = currentCharacter();
+    entry.saveCaution = m_saveCaution;
+    entry.writtenMs = QDateTime::currentMSecsSinceEpoch();
+    // A journal that cannot be written (a full disk) does not stop the editing; the next change
+    // tries again.
+    QString error;
+    writeJournalEntry(entry, &error);
 }
 
 void TCharacter::writeCharacter(const QString &path)
@@ -853,6 +980,9 @@ void TCharacter::closeEvent(QCloseEvent *event)
 void TCharacter::formClose()
 {
     m_closed = true;
+    // Saved, or closed without saving: nothing is left to restore.
+    m_journalTimer->stop();
+    removeJournalEntry(m_journalId);
     if (!windowTracking())
         return;
     if (!windowTracking()->OpenFiles.isEmpty() && windowTracking()->isFileOpen(FilePath))

@@ -6,6 +6,7 @@
 #include "browsing/core/SkillFilters.h"
 #include "characters/core/CharacterEditorModel.h"
 #include "characters/core/CharacterFile.h"
+#include "characters/core/CharacterJournal.h"
 #include "platform/gui/SkinnedWindow.h"
 
 #include <QByteArray>
@@ -37,7 +38,8 @@ class PictureControl;
 class ProgressWindow;
 class SkillDetailPaneView;
 
-// The editor's flag for unsaved changes: read and set like a truth value; the title area follows it.
+// The editor's flag for unsaved changes: read and set like a truth value; the title area follows
+// it, and the journal hears of every change (each setting to true).
 class ModifiedFlag {
 public:
     ModifiedFlag &operator=(bool value)
@@ -47,14 +49,18 @@ public:
             if (m_changed)
                 m_changed();
         }
+        if (value && m_touched)
+            m_touched();
         return *this;
     }
     operator bool() const { return m_value; }
     void onChange(std::function<void()> changed) { m_changed = std::move(changed); }
+    void onTouch(std::function<void()> touched) { m_touched = std::move(touched); }
 
 private:
     bool m_value = false;
     std::function<void()> m_changed;
+    std::function<void()> m_touched;
 };
 
 class TCharacter : public SkinnedWindow {
@@ -74,6 +80,9 @@ public:
     // A new editor window, deleted when it closes, for the character of a share code: unsaved, so
     // the first save asks for a file as for a new character.
     static TCharacter *createFromCode(const CharacterData &character);
+    // A new editor window, deleted when it closes, for an entry of the journal of unsaved editors
+    // (the start after a crash): the entry's character, unsaved, on the entry's file.
+    static TCharacter *restoreFromJournal(const JournalEntry &entry);
 
     // Shows the window and loads the character file; FilePath becomes the path with ".fcd".
     // A file that cannot be read ends the call with FileError after the window has closed itself.
@@ -83,6 +92,18 @@ public:
     // Shows the window with a character from a share code: names, classes, filters and skills as
     // the code holds them, FilePath empty and the character marked as unsaved.
     void OpenFromCode(const CharacterData &character);
+    // Shows the window with the character of a journal entry, unsaved, on the entry's file (listed
+    // in OpenFiles unless another editor has it; then it is saved like a new character). The entry
+    // stays the editor's own: it goes only when the editor is saved or closed. When the file was
+    // changed since, the first save asks before replacing it.
+    void OpenFromJournal(const JournalEntry &entry);
+
+    // The editor's entry in the journal of unsaved editors, written shortly after every change
+    // while the editor holds unsaved work (a character never saved counts), removed once it is
+    // saved or closed. updateJournal does now what the change would do shortly.
+    QString journalId() const { return m_journalId; }
+    bool journaled() const;
+    void updateJournal();
 
     // Undo and redo of skill moves, back to the last save (Ctrl+Z, Ctrl+Y).
     void Undo();
@@ -219,6 +240,16 @@ private:
     // Save and save-as; true when the character was written.
     bool saveCharacter();
     bool saveCharacterAs();
+    // Save-as onto an existing file that is not the editor's own asks first; true to write.
+    bool mayReplace(const QString &path) const;
+    // The question the editor owes before replacing its own file (incomplete or changed meanwhile).
+    bool cautionAnswered();
+    // After a successful write onto path.
+    void savedTo(const QString &path);
+    // Shows a character that is not read from its file (share code, journal) as unsaved.
+    void showCharacter(const CharacterData &character);
+    // Names, classes, filters and skills of a character into the window, inside a load's progress.
+    void loadCharacter(const CharacterData &character, ProgressRun &progress);
     bool nameCheck() const;
     void writeCharacter(const QString &path);
     // Makes the editor's path the one listed in OpenFiles.
@@ -249,6 +280,12 @@ private:
     // Programmatic changes of the list boxes' selections do not show skills.
     int m_quietSelection = 0;
     bool m_closed = false;
+    QString m_journalId;
+    QTimer *m_journalTimer = nullptr;
+    // The editor's file as it last read or wrote it.
+    FileStamp m_fileStamp;
+    // Asked before the next save onto FilePath; empty when nothing is owed.
+    QString m_saveCaution;
 };
 
 } // namespace bvt

@@ -16,6 +16,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace bvt {
@@ -26,6 +29,31 @@ const WindowFactoryRegistration newCharacterDialogs(ProgramWindow::NewCharacterD
                                                     [](const QString &) { TNames::open(); });
 
 constexpr int kFontPixels = 11;
+
+// An event after which the name box must not show the placeholder any more: a click, the focus
+// by keyboard (Tab, Shift+Tab, a shortcut), or input that would be added to the text (typing,
+// pasting, an input method, a drop) while the box got its focus otherwise (as the window opened).
+bool leavesPlaceholder(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+        return static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+    case QEvent::FocusIn: {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    }
+    case QEvent::KeyPress: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        return key->matches(QKeySequence::Paste) || (!key->text().isEmpty() && key->text().front().isPrint());
+    }
+    case QEvent::InputMethod:
+        return !static_cast<QInputMethodEvent *>(event)->commitString().isEmpty();
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
 constexpr int kListRowHeight = 13;
 
 } // namespace
@@ -140,8 +168,7 @@ void TNames::formClose()
 
 bool TNames::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == EdName && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+    if (watched == EdName && leavesPlaceholder(event))
         EdNameClick();
     return SkinnedWindow::eventFilter(watched, event);
 }

@@ -30,7 +30,8 @@ public:
     PictureControl *BtCreate;
     PictureControl *BtAbort;
 
-    // Empties the name box while it shows the name placeholder.
+    // Empties the name box while it shows the name placeholder (a click, the focus by keyboard, or
+    // the first typing into it), so nothing is ever added to the placeholder.
     void EdNameClick();
     // Checks name and classes, opens a character editor for them and closes the dialog.
     void BtCreateClick();
@@ -40,7 +41,7 @@ public:
 protected:
     // FormClose.
     void closeEvent(QCloseEvent *event) override;
-    // Clicks into the name box.
+    // Clicks into the name box, the focus by keyboard, typing or pasting into the placeholder.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

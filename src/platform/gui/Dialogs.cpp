@@ -30,6 +30,12 @@ std::deque<Dialogs::Answer> &queuedQuestionAnswers()
     return answers;
 }
 
+std::deque<int> &queuedChoices()
+{
+    static std::deque<int> choices;
+    return choices;
+}
+
 QString captionOf(Dialogs::Kind kind)
 {
     switch (kind) {
@@ -38,6 +44,8 @@ QString captionOf(Dialogs::Kind kind)
     case Dialogs::Kind::Information:
         return QStringLiteral("Information");
     case Dialogs::Kind::Question:
+    case Dialogs::Kind::YesNo:
+    case Dialogs::Kind::Choice:
         return QStringLiteral("Frage");
     case Dialogs::Kind::Error:
     case Dialogs::Kind::ErrorOkCancel:
@@ -55,6 +63,8 @@ QMessageBox::Icon iconOf(Dialogs::Kind kind)
     case Dialogs::Kind::Information:
         return QMessageBox::Information;
     case Dialogs::Kind::Question:
+    case Dialogs::Kind::YesNo:
+    case Dialogs::Kind::Choice:
         return QMessageBox::Question;
     case Dialogs::Kind::Error:
     case Dialogs::Kind::ErrorOkCancel:
@@ -87,6 +97,22 @@ bool showBox(Dialogs::Kind kind, const QString &text)
     box.setDefaultButton(ok);
     box.exec();
     return box.clickedButton() == ok;
+}
+
+int showChoice(const QString &text, const QString &caption, const QStringList &buttons, int defaultButton,
+               int escapeButton)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    // The texts name files and characters: shown as they are, never as markup.
+    box.setTextFormat(Qt::PlainText);
+    QList<QPushButton *> pushButtons;
+    for (const QString &label : buttons)
+        pushButtons << box.addButton(label, QMessageBox::ActionRole);
+    box.setDefaultButton(pushButtons.value(defaultButton));
+    box.setEscapeButton(pushButtons.value(escapeButton));
+    box.exec();
+    const int chosen = int(pushButtons.indexOf(box.clickedButton()));
+    return chosen < 0 ? escapeButton : chosen;
 }
 
 } // namespace
@@ -123,17 +149,47 @@ Dialogs::Answer Dialogs::question(const QString &text, const QString &caption)
     return box.clickedButton() == no ? Answer::No : Answer::Cancel;
 }
 
+bool Dialogs::askYesNo(const QString &text, const QString &caption)
+{
+    if (seams::recording()) {
+        shownBoxes().append({Kind::YesNo, text, caption});
+        if (queuedQuestionAnswers().empty())
+            return false;
+        const Answer answer = queuedQuestionAnswers().front();
+        queuedQuestionAnswers().pop_front();
+        return answer == Answer::Yes;
+    }
+    return showChoice(text, caption, {QStringLiteral("Ja"), QStringLiteral("Nein")}, 1, 1) == 0;
+}
+
+int Dialogs::choose(const QString &text, const QString &caption, const QStringList &buttons, int defaultButton,
+                    int escapeButton)
+{
+    if (seams::recording()) {
+        shownBoxes().append({Kind::Choice, text, caption});
+        if (queuedChoices().empty())
+            return escapeButton;
+        const int choice = queuedChoices().front();
+        queuedChoices().pop_front();
+        return choice;
+    }
+    return showChoice(text, caption, buttons, defaultButton, escapeButton);
+}
+
 const QList<Dialogs::Box> &Dialogs::shown() { return shownBoxes(); }
 
 void Dialogs::queueAnswer(bool ok) { queuedAnswers().push_back(ok); }
 
 void Dialogs::queueQuestionAnswer(Answer answer) { queuedQuestionAnswers().push_back(answer); }
 
+void Dialogs::queueChoice(int button) { queuedChoices().push_back(button); }
+
 void Dialogs::clearRecords()
 {
     shownBoxes().clear();
     queuedAnswers().clear();
     queuedQuestionAnswers().clear();
+    queuedChoices().clear();
 }
 
 } // namespace bvt

@@ -3,12 +3,13 @@
 // in recording mode (Seams.h) it records the box and answers from a queue instead.
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace bvt {
 
 class Dialogs {
 public:
-    enum class Kind { Message, Information, Error, ErrorOkCancel, ErrorRetryEnd, Question };
+    enum class Kind { Message, Information, Error, ErrorOkCancel, ErrorRetryEnd, Question, YesNo, Choice };
     enum class Answer { Yes, No, Cancel };
     struct Box {
         Kind kind;
@@ -29,6 +30,13 @@ public:
     static bool errorRetryEnd(const QString &text);
     // A question box with the question icon and the buttons Yes, No and Cancel (Escape: Cancel).
     static Answer question(const QString &text, const QString &caption);
+    // A question box with the buttons "Ja" and "Nein"; "Nein" is the default and the Escape answer,
+    // for questions whose "Ja" cannot be undone. True for "Ja".
+    static bool askYesNo(const QString &text, const QString &caption);
+    // A question box with buttons of these texts, left to right; returns the index of the chosen one.
+    // Escape (and closing the box) chooses escapeButton.
+    static int choose(const QString &text, const QString &caption, const QStringList &buttons, int defaultButton,
+                      int escapeButton);
 
     // Recording mode: the boxes shown, oldest first.
     static const QList<Box> &shown();
@@ -37,6 +45,10 @@ public:
     static void queueAnswer(bool ok);
     // Recording mode: the next question box answers this (Cancel when nothing is queued).
     static void queueQuestionAnswer(Answer answer);
+    // Recording mode: the next Ja/Nein box answers from the question answers too (Yes: "Ja"; anything
+    // else or nothing queued: "Nein"); the next choice box takes this button index (nothing queued:
+    // its Escape button).
+    static void queueChoice(int button);
     static void clearRecords();
 };
 

@@ -249,7 +249,11 @@ void TStart::openWindows()
     // The task-bar entry of the main window: the start window is hidden and has none to flash.
     if (choice.alert)
         Desktop::alert(m_main.get());
-    if (choice.updater)
+    // Editors need the catalogue. Restored editors come first: the updater waits until they are
+    // saved, as it always waits for open editors.
+    if (ListsLoaded())
+        m_windows.offerJournalRestore();
+    if (choice.updater && m_main->EditorCount == 0)
         m_windows.openUpdater();
     if (!choice.characterFile.isEmpty())
         m_windows.openCharacter(m_main->addOpenFile(choice.characterFile));

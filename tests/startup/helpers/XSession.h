@@ -151,6 +151,18 @@ public:
         return false;
     }
 
+    // Keys (xdotool's names, e.g. "ctrl+a") and text typed into a window, as the keyboard sends them.
+    void keysIn(const QString &window, const QString &keys)
+    {
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+    }
+    void typeIn(const QString &window, const QString &text)
+    {
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+    }
+
     // Presses Return in the box with this caption until it is gone; false when it stays.
     bool confirmBox(const QString &caption)
     {
