@@ -1,5 +1,7 @@
 #include "characters/core/CharacterFile.h"
 
+#include "platform/core/FileError.h"
+#include "platform/core/FileName.h"
 #include "platform/core/TextCodec.h"
 #include "presentation/core/Language.h"
 #include "data/Catalogue.h"
@@ -52,11 +54,11 @@ std::array<const QByteArray *, 3> charValues(const CharacterData &d) { return {&
 // (or plain again in raw mode).
 std::unique_ptr<TMemIniFile> openForReading(const QString &path)
 {
-    std::unique_ptr<TMemIniFile> plain = OpenDataIni(path, true);
+    std::unique_ptr<TMemIniFile> plain = OpenDataIni(path, true, kMaxCharacterFileBytes);
     if (!plain->model().keys(kInfo).empty())
         return plain;
     plain.reset();
-    return OpenDataIni(path, false);
+    return OpenDataIni(path, false, kMaxCharacterFileBytes);
 }
 
 // The indices k < count whose key List/k is stored, ascending, each once.
@@ -123,6 +125,38 @@ void readNumberForm(const TMemIniFile &ini, int32_t count, QList<QByteArray> &sk
         report(progress, 100);
 }
 
+// The List entry of a skill stored by number: the catalogue's number, or the text where the
+// catalogue lacks the skill.
+QByteArrayView numberEntryOf(const Catalogue &cat, const QByteArray &skill)
+{
+    const int row = cat.column(Catalogue::Name).indexOfIgnoreCase(skill);
+    return row >= 0 ? cat.cell(Catalogue::Number, row) : QByteArrayView(skill);
+}
+
+// True when a skill the catalogue lacks, stored by number as its text, would read back as that
+// text: it is no integer, or a positive one that names no catalogue row.
+bool readsBackByNumber(const Catalogue &cat, const QByteArray &skill)
+{
+    if (cat.column(Catalogue::Name).indexOfIgnoreCase(skill) >= 0)
+        return true;
+    int32_t number = 0;
+    if (!parseIniInteger(skill, &number))
+        return true;
+    return number > 0 && cat.column(Catalogue::Number).indexOfIgnoreCase(skill) < 0;
+}
+
+bool storedByNumber(const Catalogue &cat, const QList<QByteArray> &skills)
+{
+    return std::all_of(skills.begin(), skills.end(), [&cat](const QByteArray &s) { return readsBackByNumber(cat, s); });
+}
+
+void writeValue(TMemIniFile &ini, QByteArrayView section, QByteArrayView key, QByteArrayView value)
+{
+    // characterStorageProblem has been asked before: a refused value here is a fault of the program.
+    if (!ini.WriteString(section, key, value))
+        throw FileError(ini.fileName(), QString::fromUtf8("Ein Wert enthält einen Zeilenumbruch."));
+}
+
 void fillCharacter(TMemIniFile &ini, const CharacterData &data, const CharacterProgress &progress)
 {
     // Every key of an earlier save goes, also those behind a gap that an unknown skill left.
@@ -130,19 +164,17 @@ void fillCharacter(TMemIniFile &ini, const CharacterData &data, const CharacterP
 
     const auto chars = charValues(data);
     for (size_t i = 0; i < chars.size(); ++i)
-        ini.WriteString(kChar, keyOf(qint64(i)), *chars[i]);
+        writeValue(ini, kChar, keyOf(qint64(i)), *chars[i]);
     for (size_t i = 0; i < data.filters.size(); ++i)
-        ini.WriteString(kSort, keyOf(qint64(i)), data.filters[i]);
+        writeValue(ini, kSort, keyOf(qint64(i)), data.filters[i]);
     ini.WriteString(kInfo, kVersionKey, GetVersionText(1));
-    const qsizetype count = data.skills.size();
-    ini.WriteInteger(kInfo, kCountKey, int32_t(count));
-
     const Catalogue &cat = catalogue();
+    const bool byNumber = storedByNumber(cat, data.skills);
+    const qsizetype count = data.skills.size();
+    ini.WriteInteger(kInfo, kCountKey, byNumber ? int32_t(count) : 0);
+
     for (qsizetype k = 0; k < count; ++k) {
-        const int row = cat.column(Catalogue::Name).indexOfIgnoreCase(data.skills[k]);
-        // A skill the catalogue lacks keeps the text it was read as: an unknown number reads back
-        // as that number, a name as that name.
-        ini.WriteString(kList, keyOf(k), row >= 0 ? cat.cell(Catalogue::Number, row) : QByteArrayView(data.skills[k]));
+        writeValue(ini, kList, keyOf(k), byNumber ? numberEntryOf(cat, data.skills[k]) : QByteArrayView(data.skills[k]));
         report(progress, percentOf(k + 1, count));
     }
 }
@@ -150,9 +182,9 @@ void fillCharacter(TMemIniFile &ini, const CharacterData &data, const CharacterP
 // A failed first save must not leave an empty file that would read as a blank character.
 void removeEmptyStub(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.isFile() && info.size() == 0)
-        QFile::remove(path);
+    const FileStatus status = fileStatus(path);
+    if (status.exists && !status.isDir && status.size == 0)
+        removeFileByName(path);
 }
 
 // The list boxes of the character windows sort with a locale's case-insensitive collation. The
@@ -202,17 +234,50 @@ CharacterReadResult readCharacterFile(const QString &path, const CharacterProgre
 void writeCharacterFile(const QString &path, const CharacterData &data, const CharacterProgress &progress)
 {
     // Outside raw mode opening creates a missing file empty.
-    const bool createsFile = !runState().RawMode && !QFileInfo::exists(path);
-    const std::unique_ptr<TMemIniFile> ini = OpenDataIni(path, false);
+    if (const QString problem = characterStorageProblem(data); !problem.isEmpty())
+        throw FileError(path, problem);
+    const bool createsFile = !runState().RawMode && !fileStatus(path).exists;
+    const std::unique_ptr<TMemIniFile> ini = OpenDataIni(path, false, kMaxCharacterFileBytes);
     try {
         // A failure while filling writes nothing: a half-filled character never replaces the old file.
-        fillCharacter(*ini, data, progress);
+        fillCharacter(*ini, storedCharacter(data), progress);
         ini->UpdateFile();
     } catch (...) {
         if (createsFile)
             removeEmptyStub(path);
         throw;
     }
+}
+
+QString characterStorageProblem(const CharacterData &data) { return characterStorageProblem(data, catalogue()); }
+
+QString characterStorageProblem(const CharacterData &data, const Catalogue &cat)
+{
+    const auto inLine = [](const QByteArray &text) { return !breaksIniLine(text); };
+    if (!std::all_of(data.filters.begin(), data.filters.end(), inLine) || !inLine(data.name) || !inLine(data.class1)
+        || !inLine(data.class2) || !std::all_of(data.skills.begin(), data.skills.end(), inLine))
+        return QString::fromUtf8("Ein Text des Charakters enthält einen Zeilenumbruch; so kann ihn keine "
+                                 "Charakterdatei aufnehmen.");
+    const auto readsBack = [](const QByteArray &text) { return readsBackAsIniValue(text); };
+    if (!std::all_of(data.skills.begin(), data.skills.end(), readsBack))
+        return QString::fromUtf8("Eine Fertigkeit des Charakters beginnt oder endet mit einem Leer- oder "
+                                 "Steuerzeichen; so kann sie keine Charakterdatei aufnehmen.");
+    if (!storedByNumber(cat, data.skills) && data.skills.contains(kNoMoreNames.toByteArray()))
+        return QString::fromUtf8("Die Fertigkeiten „None“ und „%1“ können nicht zusammen in einer Charakterdatei "
+                                 "stehen.")
+            .arg(fromAnsi(*std::find_if(data.skills.begin(), data.skills.end(), [&cat](const QByteArray &s) {
+                return !readsBackByNumber(cat, s);
+            })));
+    return {};
+}
+
+CharacterData storedCharacter(CharacterData data)
+{
+    for (QByteArray *text : charValues(data))
+        *text = trimmedIni(*text).toByteArray();
+    for (QByteArray &text : data.filters)
+        text = trimmedIni(text).toByteArray();
+    return data;
 }
 
 int compareSkillNames(QByteArrayView a, QByteArrayView b)

@@ -932,7 +932,13 @@ void TCharacter::Redo() { restoreSkills(m_history.redo(m_model.skillsState())); 
 
 void TCharacter::CopyShareCode()
 {
-    QGuiApplication::clipboard()->setText(makeShareCode(currentCharacter()));
+    QString problem;
+    const QString code = makeShareCode(currentCharacter(), &problem);
+    if (code.isEmpty()) {
+        Dialogs::message(problem);
+        return;
+    }
+    QGuiApplication::clipboard()->setText(code);
     showNote(QStringLiteral("Charakter-Code kopiert"));
 }
 

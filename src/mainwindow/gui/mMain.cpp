@@ -6,6 +6,7 @@
 #include "mainwindow/core/RecentFiles.h"
 #include "mainwindow/gui/WindowOpener.h"
 #include "platform/core/TextCodec.h"
+#include "platform/core/FileName.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/ContextMenus.h"
 #include "platform/gui/Desktop.h"
@@ -72,7 +73,7 @@ const QString kRecentGone = QString::fromUtf8("Die Datei „%1“ gibt es nicht 
 // "&3  held.fcd  (/home/anna/Charaktere)": the number is the entry's key in the menu.
 QString recentEntryText(int index, const QString &path, const QFontMetrics &metrics)
 {
-    const QFileInfo file(path);
+    const QFileInfo file(shownFileName(path));
     QString name = file.fileName();
     QString folder = metrics.elidedText(QDir::toNativeSeparators(file.absolutePath()), Qt::ElideMiddle, 320);
     name.replace(QLatin1Char('&'), QStringLiteral("&&"));
@@ -225,9 +226,9 @@ void TMain::OpenRecentFile(const QString &path)
 {
     if (!proceeds(decideLoad(*this, ListsLoaded())))
         return;
-    if (!QFileInfo(path).isFile()) {
+    if (const FileStatus status = fileStatus(path); !status.exists || status.isDir) {
         removeRecentFile(path);
-        Dialogs::message(kRecentGone.arg(QDir::toNativeSeparators(path)));
+        Dialogs::message(kRecentGone.arg(QDir::toNativeSeparators(shownFileName(path))));
         return;
     }
     openCharacterFile(path);
