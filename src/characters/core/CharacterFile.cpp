@@ -15,6 +15,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <optional>
 #include <numeric>
 #include <vector>
 
@@ -125,19 +126,35 @@ void readNumberForm(const TMemIniFile &ini, int32_t count, QList<QByteArray> &sk
         report(progress, 100);
 }
 
-// The List entry of a skill stored by number: the catalogue's number, or the text where the
-// catalogue lacks the skill.
-QByteArrayView numberEntryOf(const Catalogue &cat, const QByteArray &skill)
+// The number a skill is stored as: the catalogue's number of the name, when reading that number
+// gives exactly this name (a name in other letter case, or a number two rows share, would come
+// back as another spelling).
+std::optional<QByteArrayView> storedNumberOf(const Catalogue &cat, const QByteArray &skill)
 {
     const int row = cat.column(Catalogue::Name).indexOfIgnoreCase(skill);
-    return row >= 0 ? cat.cell(Catalogue::Number, row) : QByteArrayView(skill);
+    if (row < 0)
+        return std::nullopt;
+    const QByteArrayView number = cat.cell(Catalogue::Number, row);
+    int32_t value = 0;
+    if (!parseIniInteger(number, &value) || value <= 0)
+        return std::nullopt;
+    const int back = cat.column(Catalogue::Number).indexOfIgnoreCase(number);
+    if (back < 0 || cat.cell(Catalogue::Name, back) != QByteArrayView(skill))
+        return std::nullopt;
+    return number;
 }
 
-// True when a skill the catalogue lacks, stored by number as its text, would read back as that
-// text: it is no integer, or a positive one that names no catalogue row.
+// The List entry of a skill stored by number: its number, or its text.
+QByteArrayView numberEntryOf(const Catalogue &cat, const QByteArray &skill)
+{
+    return storedNumberOf(cat, skill).value_or(QByteArrayView(skill));
+}
+
+// True when the skill, stored by number, reads back as itself: by its number, or as a text that
+// is no integer, or a positive one that names no catalogue row.
 bool readsBackByNumber(const Catalogue &cat, const QByteArray &skill)
 {
-    if (cat.column(Catalogue::Name).indexOfIgnoreCase(skill) >= 0)
+    if (storedNumberOf(cat, skill))
         return true;
     int32_t number = 0;
     if (!parseIniInteger(skill, &number))

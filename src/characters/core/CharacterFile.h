@@ -64,8 +64,9 @@ QString characterStorageProblem(const CharacterData &data, const Catalogue &cat)
 CharacterData storedCharacter(CharacterData data);
 
 // Writes a character over path (scrambled, or plain in raw mode), keeping other sections and keys
-// of an existing file in place. The skills are stored by number; a skill the catalogue lacks keeps
-// its text (the unknown number or the name it was read as), so it comes back on the next read.
+// of an existing file in place. The skills are stored by number where the number reads back as
+// exactly that name; any other skill (one the catalogue lacks, a name in other letter case) keeps
+// its text, so it comes back on the next read.
 // When such a text would read back as something else by number ("0", "-7", or the number of a
 // catalogue skill), the whole list is stored by name instead, which every reader reads as text.
 // data.skills is written in the order given (the editor keeps it sorted).

@@ -8,6 +8,7 @@
 #include "platform/core/TextCodec.h"
 #include "platform/core/FileName.h"
 #include "platform/gui/Application.h"
+#include "platform/gui/PlainText.h"
 #include "platform/gui/ContextMenus.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/Dialogs.h"
@@ -265,7 +266,7 @@ QMenu *TMain::createContextMenu()
         QAction *entry = addDeferredEntry(menu, recentEntryText(i, path, menu->fontMetrics()), {}, this,
                                           [this, path] { runGuarded([this, path] { OpenRecentFile(path); }); });
         entry->setObjectName(QStringLiteral("Recent%1").arg(i));
-        entry->setToolTip(QDir::toNativeSeparators(path));
+        entry->setToolTip(plainTip(QDir::toNativeSeparators(shownFileName(path))));
     }
     return menu;
 }
