@@ -6,6 +6,7 @@
 #include "mainwindow/gui/mMain.h"
 #include "platform/core/FileName.h"
 #include "startup/core/HandOff.h"
+#include "startup/core/SingleInstance.h"
 
 #include <QApplication>
 #include <QDir>
@@ -81,7 +82,7 @@ TEST_F(CharacterHandOff, AFileWhoseNameIsNotUtf8OpensWithItsContentAndNoFileBesi
     const auto start = startProgram({QStringLiteral("-offline")});
     ASSERT_TRUE(start->started());
     ASSERT_NE(Main, nullptr);
-    const QByteArray bytes = encodeFileName(folder.path()) + "/Kr\xE4mer.fcd";
+    const QByteArray bytes = encodeFileName(QDir(folder.path()).absolutePath()) + "/Kr\xE4mer.fcd";
     const QByteArray text = "[Char]\r\n0=Kr\xE4mer\r\n[Info]\r\n0=1\r\n1=1\r\n[List]\r\n0=101\r\n";
     const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
@@ -103,4 +104,5 @@ TEST_F(CharacterHandOff, AFileWhoseNameIsNotUtf8OpensWithItsContentAndNoFileBesi
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), before) << "no empty file beside it";
     opened.first()->ImCloseClick();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    removeFileByName(argument);
 }

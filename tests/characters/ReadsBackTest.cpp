@@ -312,7 +312,7 @@ TEST(FileNameBytes, EveryByteSurvivesTheTripIntoTextAndBack)
 
 TEST_F(ReadsBackTest, ACharacterFileWhoseNameIsNotUtf8OpensAndSavesInPlace)
 {
-    const QByteArray bytes = encodeFileName(folder.path()) + "/Gr\xFCn.fcd";
+    const QByteArray bytes = encodeFileName(QDir(folder.path()).absolutePath()) + "/Gr\xFCn.fcd";
     {
         const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_GE(fd, 0);
@@ -335,8 +335,9 @@ TEST_F(ReadsBackTest, ACharacterFileWhoseNameIsNotUtf8OpensAndSavesInPlace)
 
     // The recent list keeps the name as bytes.
     addRecentFile(path);
-    EXPECT_EQ(readRecentFiles(), QStringList{path});
+    EXPECT_EQ(encodeFileName(readRecentFiles().value(0)).toHex().toStdString(), bytes.toHex().toStdString());
     EXPECT_TRUE(settingsText().contains("/Gr\xFCn.fcd\r\n"));
+    removeFileByName(path);
 }
 
 // ---- sizes -------------------------------------------------------------------------------------
