@@ -81,14 +81,15 @@ TEST(DiffTool, ComparesProgramFoldersAndSkillFilesInEitherForm)
 TEST(DiffTool, ControlCharactersOfAListArePrintedEscaped)
 {
     ProgramFolder folder;
-    // A terminal escape that would clear the screen, a carriage return that would overwrite the
-    // line, and a backslash, which escapes must keep apart from them.
+    // A terminal escape that would clear the screen, and a backslash, which escapes must keep
+    // apart from them.
     folder.writeRaw("before.txt", skillList({{"100", "Hieb", "0"}}));
-    folder.writeRaw("after.txt", skillList({{"100", "Hieb", "0"}, {"7\x1b[2J\rremoved=100\\x", "Falle", "0"}}));
+    folder.writeRaw("after.txt", skillList({{"100", "Hieb", "0"}, {"7\x1b[2J\\x07", "Falle", "0"}}));
     const ToolRun r = runDiff({folder.path("before.txt"), folder.path("after.txt"), QStringLiteral("--raw")});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, QStringLiteral("added=7\\x1b[2J\\x0dremoved=100\\\\x\n"));
-    EXPECT_EQ(tool::printableText(QString::fromUtf8("Gr\u00fcn\u0085\u007f")), QString::fromUtf8("Gr\u00fcn\\x85\\x7f"));
+    EXPECT_EQ(r.out.toStdString(), "added=7\\x1b[2J\\\\x07\n");
+    EXPECT_EQ(tool::printableText(QString::fromUtf8("Gr\u00fcn\r\n\u0085\u007f")),
+              QString::fromUtf8("Gr\u00fcn\\x0d\\x0a\\x85\\x7f"));
 }
 
 TEST(DiffTool, NoChangesExitsWithZeroAndPrintsNothing)
