@@ -19,7 +19,7 @@
 #include "platform/gui/Seams.h"
 #include "data/Folders.h"
 #include "data/RunState.h"
-#include "startup/gui/ProgramWindows.h"
+#include "app/gui/ProgramWindows.h"
 #include "support/GuiTestTools.h"
 
 #include <QApplication>
@@ -244,7 +244,7 @@ TEST_F(SkillsWindow, OpensWithEveryRowAndNoFilter)
     EXPECT_EQ(boxItems(w.CoUnit).size(), 3);
     EXPECT_EQ(boxItems(w.CoAttribute).size(), 5);
     EXPECT_TRUE(main->SkillsOpen);
-    EXPECT_EQ(Skills, &w);
+    EXPECT_EQ(theWindow<TSkills>(), &w);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.pos(), QPoint(main->x(), main->y() + main->height()));
     // The progress window went through its text and is gone again.
@@ -664,7 +664,7 @@ TEST_F(SkillsWindow, ClosingTheWindowDuringAPassStopsThePass)
     EXPECT_FALSE(main->SkillsOpen);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
-    EXPECT_EQ(Skills, nullptr);
+    EXPECT_EQ(theWindow<TSkills>(), nullptr);
     EXPECT_TRUE(Dialogs::shown().isEmpty());
 }
 
@@ -678,7 +678,7 @@ TEST_F(SkillsWindow, ClosingTellsTheMainWindowAndDeletesTheWindow)
     EXPECT_FALSE(main->SkillsOpen);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
-    EXPECT_EQ(Skills, nullptr);
+    EXPECT_EQ(theWindow<TSkills>(), nullptr);
 }
 
 TEST_F(SkillsWindow, TheMainWindowOpensOneSkillListAtATime)
@@ -692,12 +692,12 @@ TEST_F(SkillsWindow, TheMainWindowOpensOneSkillListAtATime)
         return n;
     };
     sendClick(main->BtList);
-    window = Skills;
+    window = theWindow<TSkills>();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(main->SkillsOpen);
     sendClick(main->BtList);
     EXPECT_EQ(skillWindows(), 1);
-    EXPECT_EQ(Skills, window.data());
+    EXPECT_EQ(theWindow<TSkills>(), window.data());
     EXPECT_TRUE(desktopActions().contains(Desktop::Action::BringToFront));
 
     // Once closed, the next click opens a fresh window with all rows.
@@ -705,7 +705,7 @@ TEST_F(SkillsWindow, TheMainWindowOpensOneSkillListAtATime)
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     sendClick(main->BtList);
-    window = Skills;
+    window = theWindow<TSkills>();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(skillWindows(), 1);
     EXPECT_EQ(rows().size(), 6u);
@@ -719,7 +719,7 @@ TEST_F(SkillsWindow, AWindowThatFailsToOpenIsNotCountedAsOpen)
     ASSERT_EQ(Dialogs::shown().size(), 1);
     EXPECT_EQ(Dialogs::shown()[0].kind, Dialogs::Kind::Error);
     EXPECT_FALSE(main->SkillsOpen);
-    EXPECT_EQ(Skills, nullptr);
+    EXPECT_EQ(theWindow<TSkills>(), nullptr);
     EXPECT_FALSE(QApplication::activeModalWidget());
 }
 

@@ -6,11 +6,11 @@
 #include "browsing/gui/NoMatchesNote.h"
 #include "characters/core/ForumText.h"
 #include "characters/core/ShareCode.h"
-#include "mainwindow/core/RecentFiles.h"
+#include "app/core/RecentFiles.h"
 #include "platform/core/FileIdentity.h"
 #include "platform/gui/CutTextTips.h"
 #include "platform/gui/FileDialogs.h"
-#include "startup/gui/ProgramWindows.h"
+#include "app/gui/ProgramWindows.h"
 
 #include <QAction>
 #include <QClipboard>

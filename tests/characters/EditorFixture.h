@@ -1,6 +1,6 @@
 #pragma once
 // The character window tests: a program folder with a small catalogue of seven skills, the
-// language texts the windows use, real design pictures for the Main, Character and Names sections
+// language texts the windows use, real design pictures for the theWindow<TMain>(), Character and Names sections
 // of the picture map, skill pictures and cost icons; a main window; the seams recording.
 //
 // Catalogue (name, class, type, attribute, chapter, number):

@@ -10,7 +10,7 @@
 #include "platform/gui/PictureControl.h"
 #include "platform/gui/ProgressWindow.h"
 #include "data/IniFile.h"
-#include "startup/gui/ProgramWindows.h"
+#include "app/gui/ProgramWindows.h"
 
 #include <QDir>
 #include <QTextEdit>

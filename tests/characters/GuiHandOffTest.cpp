@@ -47,7 +47,7 @@ TEST_F(CharacterHandOff, ASecondStartsFileOpensOnceInAnEditor)
     installProgram();
     const auto start = startProgram({QStringLiteral("-offline")});
     ASSERT_TRUE(start->started());
-    ASSERT_NE(Main, nullptr);
+    ASSERT_NE(theWindow<TMain>(), nullptr);
     folder.writeRaw(QStringLiteral("Krieger.fcd"), "[Char]\r\n0=Grimm\r\n[Info]\r\n0=1\r\n1=1\r\n[List]\r\n0=101\r\n");
     const QString path = folder.path(QStringLiteral("Krieger.fcd"));
 
@@ -60,8 +60,8 @@ TEST_F(CharacterHandOff, ASecondStartsFileOpensOnceInAnEditor)
     EXPECT_EQ(editor->EdName->text(), QStringLiteral("Grimm"));
     EXPECT_EQ(editor->model().list(EditorSide::Right).names(), QList<QByteArray>{"Wuchtiger Hieb"});
     EXPECT_EQ(editor->model().list(EditorSide::Left).size(), 99);
-    EXPECT_EQ(Main->OpenFiles, QStringList{path});
-    EXPECT_EQ(Main->EditorCount, 1);
+    EXPECT_EQ(theWindow<TMain>()->OpenFiles, QStringList{path});
+    EXPECT_EQ(theWindow<TMain>()->EditorCount, 1);
     EXPECT_TRUE(Dialogs::shown().isEmpty());
 
     // The same file again opens nothing new.
@@ -72,8 +72,8 @@ TEST_F(CharacterHandOff, ASecondStartsFileOpensOnceInAnEditor)
     editor->ImCloseClick();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watch.isNull());
-    EXPECT_TRUE(Main->OpenFiles.isEmpty());
-    EXPECT_EQ(Main->EditorCount, 0);
+    EXPECT_TRUE(theWindow<TMain>()->OpenFiles.isEmpty());
+    EXPECT_EQ(theWindow<TMain>()->EditorCount, 0);
 }
 
 TEST_F(CharacterHandOff, AFileWhoseNameIsNotUtf8OpensWithItsContentAndNoFileBesideIt)

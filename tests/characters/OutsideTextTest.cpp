@@ -4,13 +4,13 @@
 #include "EditorFixture.h"
 
 #include "characters/core/ShareCode.h"
-#include "mainwindow/core/RecentFiles.h"
+#include "app/core/RecentFiles.h"
 #include "platform/core/FileName.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/CutTextTips.h"
 #include "platform/gui/PictureControl.h"
 #include "platform/gui/PlainText.h"
-#include "startup/gui/ProgramWindows.h"
+#include "app/gui/ProgramWindows.h"
 
 #include <QClipboard>
 #include <QDir>

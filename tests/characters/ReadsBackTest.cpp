@@ -4,7 +4,7 @@
 #include "characters/core/CharacterFile.h"
 #include "characters/core/ShareCode.h"
 
-#include "mainwindow/core/RecentFiles.h"
+#include "app/core/RecentFiles.h"
 #include "network/core/Transfer.h"
 #include "platform/core/FileError.h"
 #include "platform/core/FileName.h"

@@ -1,7 +1,7 @@
 // The main window's rules that need no window: tracking, refusals, the information page,
 // the design choices and switch, the temporary files.
 #include "mainwindow/core/MainStart.h"
-#include "mainwindow/core/WindowTracking.h"
+#include "app/core/WindowTracking.h"
 #include "data/Folders.h"
 #include "data/IniFile.h"
 #include "support/ProgramFolder.h"

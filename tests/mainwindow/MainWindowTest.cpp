@@ -1,9 +1,9 @@
 // The main window: its controls, its start sequence, its events and refusals, the design
 // switch and its end, with the seams recording instead of showing boxes or opening anything.
 #include "characters/core/ShareCode.h"
-#include "mainwindow/core/RecentFiles.h"
+#include "app/core/RecentFiles.h"
 #include "platform/core/FileIdentity.h"
-#include "mainwindow/gui/WindowOpener.h"
+#include "app/gui/WindowOpener.h"
 #include "mainwindow/gui/mMain.h"
 #include "platform/core/FileError.h"
 #include "platform/core/FileIdentity.h"
@@ -147,10 +147,10 @@ TEST_F(MainWindow, ControlsSitAtTheirPlaces)
 TEST_F(MainWindow, ItIsTheMainWindowOfTheRunWhileItExists)
 {
     auto main = makeMain();
-    EXPECT_EQ(Main, main.get());
+    EXPECT_EQ(theWindow<TMain>(), main.get());
     EXPECT_EQ(WindowMagnet::mainWindow(), main.get());
     main.reset();
-    EXPECT_EQ(Main, nullptr);
+    EXPECT_EQ(theWindow<TMain>(), nullptr);
     EXPECT_EQ(WindowMagnet::mainWindow(), nullptr);
 }
 
@@ -158,7 +158,7 @@ TEST_F(MainWindow, AMissingDesignPictureEndsTheCreation)
 {
     QFile::remove(design("button_list.jpg"));
     EXPECT_THROW(TMain(), FileError);
-    EXPECT_EQ(Main, nullptr);
+    EXPECT_EQ(theWindow<TMain>(), nullptr);
 }
 
 TEST_F(MainWindow, ButtonsOpenWindowsOrRefuseWithTheLanguageText)

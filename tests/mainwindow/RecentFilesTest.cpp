@@ -1,5 +1,5 @@
 // The list of characters opened last, kept in bvt.ini.
-#include "mainwindow/core/RecentFiles.h"
+#include "app/core/RecentFiles.h"
 #include "platform/core/SaveFile.h"
 #include "data/Folders.h"
 #include "data/IniFile.h"

@@ -9,6 +9,7 @@
 #include "platform/core/TextCodec.h"
 #include "data/Catalogue.h"
 #include "data/IniFile.h"
+#include "data/ProgramFiles.h"
 #include "startup/core/StartupChecks.h"
 
 #include <QDir>

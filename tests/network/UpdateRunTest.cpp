@@ -2,7 +2,7 @@
 // the new installed state, the restart, and the window locked while it runs.
 #include "UpdateFixture.h"
 
-#include "mainwindow/core/WindowTracking.h"
+#include "app/core/WindowTracking.h"
 #include "network/core/HttpClient.h"
 #include "platform/gui/PictureControl.h"
 #include "support/GuiTestTools.h"

@@ -5,7 +5,7 @@
 #include "network/core/HttpClient.h"
 #include "platform/gui/PictureControl.h"
 #include "platform/gui/SkinnedWindow.h"
-#include "startup/gui/ProgramWindows.h"
+#include "app/gui/ProgramWindows.h"
 #include "support/GuiTestTools.h"
 
 #include <QCheckBox>
@@ -58,7 +58,7 @@ TEST_F(UpdateWindow, ControlsSitAtTheirPlacesWithTheirFirstState)
 {
     TUpdates *w = openUpdates();
     EXPECT_TRUE(Dialogs::shown().isEmpty());
-    EXPECT_EQ(Updates, w);
+    EXPECT_EQ(theWindow<TUpdates>(), w);
     EXPECT_EQ(w->objectName(), QStringLiteral("Updates"));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Brevant - Updates"));
     EXPECT_EQ(w->size(), QSize(345, 241));
@@ -235,7 +235,7 @@ TEST_F(UpdateWindow, ProgramOpensTheUpdaterThroughItsWindowFactoryAndItGoesWhenC
     ASSERT_TRUE(hasWindowFactory(ProgramWindow::Updater));
     ProgramWindows windows;
     windows.openUpdater();
-    QPointer<TUpdates> opened = Updates;
+    QPointer<TUpdates> opened = theWindow<TUpdates>();
     ASSERT_FALSE(opened.isNull());
     EXPECT_TRUE(opened->isVisible());
     EXPECT_TRUE(opened->testAttribute(Qt::WA_DeleteOnClose));
@@ -244,7 +244,7 @@ TEST_F(UpdateWindow, ProgramOpensTheUpdaterThroughItsWindowFactoryAndItGoesWhenC
     test::sendClick(opened->BtAbort);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(opened.isNull());
-    EXPECT_EQ(Updates, nullptr);
+    EXPECT_EQ(theWindow<TUpdates>(), nullptr);
     EXPECT_FALSE(mainWindow->UpdaterOpen);
 }
 

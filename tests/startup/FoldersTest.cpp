@@ -2,7 +2,7 @@
 #include "data/IniFile.h"
 #include "data/Numbers.h"
 #include "data/RunState.h"
-#include "startup/core/StartupChecks.h"
+#include "data/ProgramFiles.h"
 #include "support/ProgramFolder.h"
 
 #include <QDir>

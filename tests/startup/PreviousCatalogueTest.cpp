@@ -2,8 +2,8 @@
 // written safely, and left alone otherwise; and whether the user has looked at its changes.
 #include "StartTestFixture.h"
 
-#include "browsing/core/CatalogueChangeList.h"
-#include "browsing/gui/mChanges.h"
+#include "changes/core/CatalogueChangeList.h"
+#include "changes/gui/mChanges.h"
 #include "mainwindow/gui/mMain.h"
 #include "platform/core/SaveFile.h"
 #include "platform/gui/PictureControl.h"
@@ -180,11 +180,11 @@ TEST_F(StartTest, TheDemoUpdateIsAnnouncedAndItsChangesShown)
     offered.flush();
 
     const auto start = startProgram();
-    ASSERT_NE(Main, nullptr);
+    ASSERT_NE(theWindow<TMain>(), nullptr);
     EXPECT_EQ(folder.readRaw(kPrevious), installed);
     EXPECT_EQ(opened, QStringList{QStringLiteral("updates")});
-    ASSERT_FALSE(Main->BtChanges->isHidden());
-    EXPECT_TRUE(Main->BtChanges->picturePath().endsWith(QLatin1String("button_changes_new.jpg")));
+    ASSERT_FALSE(theWindow<TMain>()->BtChanges->isHidden());
+    EXPECT_TRUE(theWindow<TMain>()->BtChanges->picturePath().endsWith(QLatin1String("button_changes_new.jpg")));
 
     TChanges *window = TChanges::open();
     ASSERT_NE(window, nullptr);

@@ -37,12 +37,12 @@ TEST_F(StartHandOff, OpensACharacterFileOnceAndAlwaysComesToFront)
     const auto start = startReady();
     const QString file = folder.path(QStringLiteral("Held.fcd"));
     folder.writeRaw(QStringLiteral("Held.fcd"), "[Char]\n0=Held\n");
-    Main->showMinimized();
-    ASSERT_TRUE(Main->isMinimized());
+    theWindow<TMain>()->showMinimized();
+    ASSERT_TRUE(theWindow<TMain>()->isMinimized());
 
     handOff(*start, file);
-    EXPECT_FALSE(Main->isMinimized());
-    EXPECT_EQ(Main->OpenFiles, QStringList{file});
+    EXPECT_FALSE(theWindow<TMain>()->isMinimized());
+    EXPECT_EQ(theWindow<TMain>()->OpenFiles, QStringList{file});
     EXPECT_EQ(opened, QStringList{QStringLiteral("character ") + file});
     EXPECT_TRUE(Dialogs::shown().isEmpty());
     EXPECT_EQ(desktopActions(), QList<Desktop::Action>{Desktop::Action::BringToFront});
@@ -52,14 +52,14 @@ TEST_F(StartHandOff, OpensACharacterFileOnceAndAlwaysComesToFront)
     handOff(*start, folder.path(QStringLiteral("res/../Held.fcd")));
     handOff(*start, folder.path(QStringLiteral("Verweis.fcd")));
     handOff(*start, file);
-    EXPECT_EQ(Main->OpenFiles, QStringList{file});
+    EXPECT_EQ(theWindow<TMain>()->OpenFiles, QStringList{file});
     EXPECT_EQ(opened.size(), 1);
     EXPECT_TRUE(Dialogs::shown().isEmpty());
     EXPECT_EQ(desktopActions().count(Desktop::Action::BringToFront), 4);
 
     // Another file where letter case counts: a second editor.
     handOff(*start, folder.path(QStringLiteral("HELD.fcd")));
-    EXPECT_EQ(Main->OpenFiles, (QStringList{file, folder.path(QStringLiteral("HELD.fcd"))}));
+    EXPECT_EQ(theWindow<TMain>()->OpenFiles, (QStringList{file, folder.path(QStringLiteral("HELD.fcd"))}));
     EXPECT_EQ(opened.last(), QStringLiteral("character ") + folder.path(QStringLiteral("HELD.fcd")));
 }
 
@@ -73,19 +73,19 @@ TEST_F(StartHandOff, TextsThatNameNoCharacterFileOnlyBringTheProgramForward)
         EXPECT_EQ(desktopActions(), QList<Desktop::Action>{Desktop::Action::BringToFront}) << text.toStdString();
         EXPECT_TRUE(Dialogs::shown().isEmpty()) << text.toStdString();
     }
-    EXPECT_TRUE(Main->OpenFiles.isEmpty());
+    EXPECT_TRUE(theWindow<TMain>()->OpenFiles.isEmpty());
     EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_F(StartHandOff, OpenUpdaterRefusesWithItsMessage)
 {
     const auto start = startReady();
-    Main->SetUpdaterOpen(true);
+    theWindow<TMain>()->SetUpdaterOpen(true);
     handOff(*start, folder.path(QStringLiteral("Held.fcd")));
     ASSERT_EQ(boxKinds(), QList<Dialogs::Kind>{Dialogs::Kind::Message});
     EXPECT_EQ(boxTexts().first(), fromAnsi(GetText("ErrorCloseUpdate")));
     EXPECT_FALSE(boxTexts().first().isEmpty());
-    EXPECT_TRUE(Main->OpenFiles.isEmpty());
+    EXPECT_TRUE(theWindow<TMain>()->OpenFiles.isEmpty());
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(desktopActions(), QList<Desktop::Action>{Desktop::Action::BringToFront});
 }
@@ -103,7 +103,7 @@ TEST_F(StartHandOff, IncompleteCatalogueRefusesWithItsMessage)
     handOff(*start, folder.path(QStringLiteral("Held.fcd")));
     ASSERT_EQ(boxKinds(), QList<Dialogs::Kind>{Dialogs::Kind::Message});
     EXPECT_EQ(boxTexts().first(), fromAnsi(GetText("ErrorLists")));
-    EXPECT_TRUE(Main->OpenFiles.isEmpty());
+    EXPECT_TRUE(theWindow<TMain>()->OpenFiles.isEmpty());
     EXPECT_TRUE(opened.isEmpty());
 }
 

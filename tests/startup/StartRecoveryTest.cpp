@@ -59,7 +59,7 @@ protected:
                 progressCaption = progress->caption();
                 progressText = progress->text();
                 connect(progress->bar(), &QProgressBar::valueChanged, this, [this](int percent) {
-                    steps.append({percent, m_lastRequest ? m_lastRequest() : QString(), Start->HTTP->readTimeout()});
+                    steps.append({percent, m_lastRequest ? m_lastRequest() : QString(), theWindow<TStart>()->HTTP->readTimeout()});
                 });
             }
         }
@@ -96,7 +96,7 @@ TEST_F(StartRecovery, FetchesDesignLanguageAndRestartProgramThenHandsOverToIt)
     const auto start = startProgram();
 
     EXPECT_FALSE(start->started());
-    EXPECT_EQ(Main, nullptr);
+    EXPECT_EQ(theWindow<TMain>(), nullptr);
     ASSERT_EQ(boxKinds(), QList<Dialogs::Kind>{Dialogs::Kind::ErrorOkCancel});
     EXPECT_EQ(boxTexts().first(), recoveryOfferText());
     EXPECT_TRUE(IsOffline());

@@ -49,11 +49,11 @@ public:
 
     void look()
     {
-        if (!Start)
+        if (!theWindow<TStart>())
             return;
-        if (Start->isVisible())
+        if (theWindow<TStart>()->isVisible())
             m_seenVisible = true;
-        const Sample sample{Start->LbStatus->text(), Start->HTTP->readTimeout()};
+        const Sample sample{theWindow<TStart>()->LbStatus->text(), theWindow<TStart>()->HTTP->readTimeout()};
         if (m_samples.isEmpty() || m_samples.constLast() != sample)
             m_samples << sample;
         if (m_onEvents)
@@ -108,8 +108,8 @@ TEST_F(StartTest, CompleteInstallationOnlineRefreshesTheListsAndOpensTheMainWind
 
     ASSERT_TRUE(start->started());
     ASSERT_NE(start->mainWindow(), nullptr);
-    EXPECT_EQ(Main, start->mainWindow());
-    EXPECT_TRUE(Main->isVisible());
+    EXPECT_EQ(theWindow<TMain>(), start->mainWindow());
+    EXPECT_TRUE(theWindow<TMain>()->isVisible());
     EXPECT_EQ(TMain::windowOpener(), &start->windows());
     EXPECT_TRUE(opened.isEmpty()) << opened.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(Dialogs::shown().isEmpty()) << boxTexts().join(QStringLiteral(" | ")).toStdString();
@@ -178,7 +178,7 @@ TEST_F(StartTest, OfflineOptionAsksNothingAndShowsNoMessage)
     EXPECT_TRUE(Dialogs::shown().isEmpty());
     EXPECT_TRUE(IsOffline());
     EXPECT_TRUE(opened.isEmpty());
-    EXPECT_FALSE(Main->BtUpdate->isEnabled());
+    EXPECT_FALSE(theWindow<TMain>()->BtUpdate->isEnabled());
 }
 
 TEST_F(StartTest, OptionsInOtherCaseOrTenthPlaceAreIgnored)
@@ -208,7 +208,7 @@ TEST_F(StartTest, CharacterFileAsFirstArgumentAndRawModeBothTakeEffect)
     ASSERT_TRUE(start->started());
     EXPECT_TRUE(runState().RawMode);
     EXPECT_TRUE(ListsLoaded()); // the plain lists were read as plain text
-    EXPECT_EQ(Main->OpenFiles, QStringList{file});
+    EXPECT_EQ(theWindow<TMain>()->OpenFiles, QStringList{file});
     EXPECT_EQ(opened, QStringList{QStringLiteral("character ") + file});
     EXPECT_TRUE(Dialogs::shown().isEmpty());
 }
@@ -227,7 +227,7 @@ TEST_F(StartTest, MissingSkillPictureOpensTheUpdaterAfterAlerting)
     EXPECT_TRUE(ListsLoaded());
     // Not ready: the updater instead of the editor.
     EXPECT_EQ(opened, QStringList{QStringLiteral("updates")});
-    EXPECT_TRUE(Main->OpenFiles.isEmpty());
+    EXPECT_TRUE(theWindow<TMain>()->OpenFiles.isEmpty());
     ASSERT_EQ(Desktop::records().size(), 1);
     EXPECT_EQ(Desktop::records()[0].action, Desktop::Action::Alert);
     EXPECT_EQ(Desktop::records()[0].argument, QStringLiteral("Main"));
@@ -266,7 +266,7 @@ TEST_F(StartTest, UnansweredVersionCheckSwitchesToOfflineWithAMessage)
     EXPECT_FALSE(folder.exists(QStringLiteral("tmp/info.txt")));
     EXPECT_FALSE(runState().NeedsUpdate);
     EXPECT_TRUE(opened.isEmpty());
-    EXPECT_FALSE(Main->BtUpdate->isEnabled());
+    EXPECT_FALSE(theWindow<TMain>()->BtUpdate->isEnabled());
 }
 
 TEST_F(StartTest, NoConnectionGivesTheMessageEvenWithTheOfflineOption)
@@ -292,7 +292,7 @@ TEST_F(StartTest, ErrorInAStepIsShownAndNoWindowOpens)
     const auto start = startProgram();
     EXPECT_FALSE(start->started());
     EXPECT_EQ(start->mainWindow(), nullptr);
-    EXPECT_EQ(Main, nullptr);
+    EXPECT_EQ(theWindow<TMain>(), nullptr);
     EXPECT_FALSE(start->isVisible());
     ASSERT_EQ(boxKinds(), QList<Dialogs::Kind>{Dialogs::Kind::Error});
     EXPECT_TRUE(boxTexts().first().contains(QStringLiteral("info.txt"))) << boxTexts().first().toStdString();
@@ -308,16 +308,16 @@ TEST_F(StartTest, ClosingTheStartWindowWhileStartingEndsTheProgram)
     folder.writeRaw(QStringLiteral("tmp/left.dat"), "old");
     bool clicked = false;
     StartWatch watch([&] {
-        if (!clicked && Start->isVisible()) {
+        if (!clicked && theWindow<TStart>()->isVisible()) {
             clicked = true;
-            test::sendClick(Start->ImClose);
+            test::sendClick(theWindow<TStart>()->ImClose);
         }
     });
     const auto start = startProgram();
     ASSERT_TRUE(clicked);
     EXPECT_FALSE(start->started());
     EXPECT_FALSE(start->isVisible());
-    EXPECT_EQ(Main, nullptr);
+    EXPECT_EQ(theWindow<TMain>(), nullptr);
     // Closed as soon as it was shown: nothing after that ran.
     EXPECT_TRUE(folder.exists(QStringLiteral("tmp/left.dat")));
     EXPECT_TRUE(requested().isEmpty());
@@ -343,10 +343,10 @@ TEST_F(StartTest, ClosingTheStartWindowEndsAStartUpThatWaitsOnTheService)
     QElapsedTimer sinceClick;
     StartWatch watch([&] {
         // Once the answer has begun to trickle.
-        if (!clicked && Start->isVisible() && Start->HTTP->busy() && !server().requests().isEmpty()) {
+        if (!clicked && theWindow<TStart>()->isVisible() && theWindow<TStart>()->HTTP->busy() && !server().requests().isEmpty()) {
             clicked = true;
             sinceClick.start();
-            test::sendClick(Start->ImClose);
+            test::sendClick(theWindow<TStart>()->ImClose);
         }
     });
     const auto start = startProgram();
@@ -354,7 +354,7 @@ TEST_F(StartTest, ClosingTheStartWindowEndsAStartUpThatWaitsOnTheService)
     // Ended at once, not when the service is done (minutes) or the transfer's limit (a minute).
     EXPECT_LT(sinceClick.elapsed(), 5000);
     EXPECT_FALSE(start->started());
-    EXPECT_EQ(Main, nullptr);
+    EXPECT_EQ(theWindow<TMain>(), nullptr);
     EXPECT_EQ(requested(), QStringList{versionCheckPath(runState().FullVersion, GetMachineId())});
     // The abandoned check is no failed one: no message about the service.
     EXPECT_TRUE(Dialogs::shown().isEmpty());
@@ -401,7 +401,7 @@ TEST_F(StartTest, ACustomDesignWithoutAllItsPicturesGivesWayToTheStandardOneForT
     ASSERT_TRUE(start->started());
     EXPECT_EQ(boxTexts(), QStringList{incompleteDesignText("nacht", {"form_main.jpg"})});
     EXPECT_EQ(GetDesignPath(), folder.path(QStringLiteral("gfx/design/")));
-    EXPECT_EQ(Main->ImBackground->picturePath(), folder.path(QStringLiteral("gfx/design/form_main.jpg")));
+    EXPECT_EQ(theWindow<TMain>()->ImBackground->picturePath(), folder.path(QStringLiteral("gfx/design/form_main.jpg")));
     EXPECT_EQ(start->ImBackground->picturePath(), folder.path(QStringLiteral("gfx/design/form_start.jpg")));
     // The choice stays stored: the next update run may complete the design.
     EXPECT_EQ(openSettings()->ReadString("Settings", "Skin", ""), QByteArray("nacht"));

@@ -15,7 +15,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Seams.h"
 #include "data/IniFile.h"
-#include "startup/gui/ProgramWindows.h"
+#include "app/gui/ProgramWindows.h"
 #include "startup/gui/mStart.h"
 
 #include <QDir>

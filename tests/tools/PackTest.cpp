@@ -10,6 +10,7 @@
 #include "data/Catalogue.h"
 #include "data/Folders.h"
 #include "data/IniFile.h"
+#include "data/ProgramFiles.h"
 #include "startup/core/StartupChecks.h"
 #include "support/ProgramFolder.h"
 

@@ -17,6 +17,7 @@
 #include "data/Catalogue.h"
 #include "data/IniFile.h"
 #include "data/RunState.h"
+#include "data/ProgramFiles.h"
 #include "startup/core/StartupChecks.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "data/Folders.h"
 #include "data/IniFile.h"
 #include "data/RunState.h"
-#include "startup/core/StartupChecks.h"
+#include "data/ProgramFiles.h"
 
 #include <algorithm>
 #include <array>

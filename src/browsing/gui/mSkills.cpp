@@ -5,7 +5,7 @@
 #include "browsing/gui/GridColumns.h"
 #include "browsing/gui/NoMatchesNote.h"
 #include "browsing/gui/SkillDetailPaneView.h"
-#include "mainwindow/gui/mMain.h"
+#include "app/core/WindowTracking.h"
 #include "platform/core/TextCodec.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Controls.h"
@@ -16,7 +16,7 @@
 #include "presentation/gui/Skin.h"
 #include "data/Catalogue.h"
 #include "data/Numbers.h"
-#include "startup/gui/ProgramWindows.h"
+#include "app/gui/ProgramWindows.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -31,7 +31,6 @@
 
 namespace bvt {
 
-TSkills *Skills = nullptr;
 
 namespace {
 
@@ -71,17 +70,16 @@ TSkills::TSkills(QWidget *parent)
     } catch (...) {
         // A window that failed to open is not open: the main window must not keep refusing for it.
         m_progress->hide();
-        if (Main)
-            Main->SetSkillsOpen(false);
+        if (WindowTracking *tracking = windowTracking())
+            tracking->SetSkillsOpen(false);
         throw;
     }
-    Skills = this;
+    enterWindow(typeid(TSkills), this);
 }
 
 TSkills::~TSkills()
 {
-    if (Skills == this)
-        Skills = nullptr;
+    leaveWindow(typeid(TSkills), this);
 }
 
 TSkills *TSkills::open()
@@ -191,8 +189,8 @@ void TSkills::applyColumnWidths()
 
 void TSkills::startSequence()
 {
-    if (Main)
-        Main->SetSkillsOpen(true);
+    if (WindowTracking *tracking = windowTracking())
+        tracking->SetSkillsOpen(true);
     dressControls(this, {ImBackground, ImClose, ImBottom});
     ApplyStyleFont(LbStatus);
     ApplyStyleFont(LbInfo);
@@ -344,8 +342,8 @@ void TSkills::closeEvent(QCloseEvent *event)
         m_passes.start();
         m_progress->hide();
         m_grid->setRows({});
-        if (Main)
-            Main->SetSkillsOpen(false);
+        if (WindowTracking *tracking = windowTracking())
+            tracking->SetSkillsOpen(false);
     }
     SkinnedWindow::closeEvent(event);
 }

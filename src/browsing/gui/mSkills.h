@@ -118,7 +118,4 @@ private:
     bool m_closed = false;
 };
 
-// The open skill list window; null when none is open.
-extern TSkills *Skills;
-
 } // namespace bvt

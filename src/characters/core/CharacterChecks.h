@@ -2,7 +2,7 @@
 // The small rules of the character windows: which classes a class box offers, the class check
 // after the user changed a class box, the name check before saving or creating, the new-character
 // dialog's validation and the save-as collision with another editor's file.
-#include "mainwindow/core/WindowTracking.h"
+#include "app/core/WindowTracking.h"
 #include "data/Catalogue.h"
 
 #include <QByteArray>

@@ -10,8 +10,8 @@
 #include "characters/core/ShareCode.h"
 #include "characters/gui/CharacterControls.h"
 #include "characters/gui/CharacterFileDialogs.h"
-#include "mainwindow/core/RecentFiles.h"
-#include "mainwindow/gui/mMain.h"
+#include "app/core/RecentFiles.h"
+#include "app/core/WindowTracking.h"
 #include "platform/core/FileIdentity.h"
 #include "platform/core/TextCodec.h"
 #include "platform/gui/Application.h"
@@ -27,7 +27,7 @@
 #include "presentation/core/Language.h"
 #include "presentation/gui/Skin.h"
 #include "data/Catalogue.h"
-#include "startup/gui/ProgramWindows.h"
+#include "app/gui/ProgramWindows.h"
 
 #include <QAction>
 #include <QDir>
@@ -75,8 +75,8 @@ const QString kUnsavedMark = QStringLiteral(" *");
 
 void tellMain(bool opened)
 {
-    if (Main)
-        Main->CountEditor(opened);
+    if (windowTracking())
+        windowTracking()->CountEditor(opened);
 }
 
 void showLanguageMessage(QByteArrayView key) { Dialogs::message(fromAnsi(GetText(key))); }
@@ -623,9 +623,9 @@ void TCharacter::takeOverOpenFile(const QString &listedPath, const QString &path
     updateTitle();
     // The caller listed the path it was given; the editor saves to the path with ".fcd", so that is
     // the file it has open (and removes when it closes).
-    if (Main && fileIdentity(listedPath) != FilePath && Main->isFileOpen(listedPath)) {
-        Main->removeOpenFile(listedPath);
-        Main->addOpenFile(FilePath);
+    if (windowTracking() && fileIdentity(listedPath) != FilePath && windowTracking()->isFileOpen(listedPath)) {
+        windowTracking()->removeOpenFile(listedPath);
+        windowTracking()->addOpenFile(FilePath);
     }
 }
 
@@ -782,15 +782,15 @@ bool TCharacter::saveCharacterAs()
     if (chosen.isEmpty())
         return false;
     const QString path = fileIdentity(withCharacterExtension(chosen));
-    if (Main && fileInUseByOther(path, FilePath, *Main)) {
+    if (windowTracking() && fileInUseByOther(path, FilePath, *windowTracking())) {
         showLanguageMessage(kFileInUseKey);
         return false;
     }
     writeCharacter(path);
     rememberCharacterFolder(path);
-    if (Main) {
-        Main->removeOpenFile(FilePath);
-        Main->addOpenFile(path);
+    if (windowTracking()) {
+        windowTracking()->removeOpenFile(FilePath);
+        windowTracking()->addOpenFile(path);
     }
     FilePath = path;
     Modified = false;
@@ -856,11 +856,11 @@ void TCharacter::closeEvent(QCloseEvent *event)
 void TCharacter::formClose()
 {
     m_closed = true;
-    if (!Main)
+    if (!windowTracking())
         return;
-    if (!Main->OpenFiles.isEmpty() && Main->isFileOpen(FilePath))
-        Main->removeOpenFile(FilePath);
-    Main->CountEditor(false);
+    if (!windowTracking()->OpenFiles.isEmpty() && windowTracking()->isFileOpen(FilePath))
+        windowTracking()->removeOpenFile(FilePath);
+    windowTracking()->CountEditor(false);
 }
 
 bool TCharacter::eventFilter(QObject *watched, QEvent *event)

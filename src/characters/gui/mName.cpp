@@ -3,14 +3,14 @@
 #include "characters/core/CharacterChecks.h"
 #include "characters/gui/CharacterControls.h"
 #include "characters/gui/mCharacter.h"
-#include "mainwindow/gui/mMain.h"
+#include "app/core/WindowTracking.h"
 #include "platform/core/TextCodec.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/PictureControl.h"
 #include "presentation/core/Language.h"
 #include "presentation/gui/Skin.h"
-#include "startup/gui/ProgramWindows.h"
+#include "app/gui/ProgramWindows.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -89,8 +89,8 @@ void TNames::createControls()
 
 void TNames::FormCreate()
 {
-    if (Main)
-        Main->CountEditor(true);
+    if (WindowTracking *tracking = windowTracking())
+        tracking->CountEditor(true);
     // A design picture that cannot be read is shown by the error display; the dialog still works.
     runGuarded([this] { dressControls(this, {ImBackground, ImClose, BtCreate, BtAbort}); });
     placeBelowMainWindow();
@@ -134,8 +134,8 @@ void TNames::closeEvent(QCloseEvent *event)
 void TNames::formClose()
 {
     m_closed = true;
-    if (Main)
-        Main->CountEditor(false);
+    if (WindowTracking *tracking = windowTracking())
+        tracking->CountEditor(false);
 }
 
 bool TNames::eventFilter(QObject *watched, QEvent *event)

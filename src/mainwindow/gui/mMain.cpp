@@ -3,8 +3,8 @@
 #include "characters/core/ShareCode.h"
 #include "characters/gui/CharacterFileDialogs.h"
 #include "mainwindow/core/MainStart.h"
-#include "mainwindow/core/RecentFiles.h"
-#include "mainwindow/gui/WindowOpener.h"
+#include "app/core/RecentFiles.h"
+#include "app/gui/WindowOpener.h"
 #include "platform/core/TextCodec.h"
 #include "platform/core/FileName.h"
 #include "platform/gui/Application.h"
@@ -20,7 +20,7 @@
 #include "data/Folders.h"
 #include "data/PreviousCatalogue.h"
 #include "data/RunState.h"
-#include "startup/gui/Restart.h"
+#include "network/gui/Restart.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -38,7 +38,6 @@
 
 namespace bvt {
 
-TMain *Main = nullptr;
 
 namespace {
 
@@ -91,13 +90,15 @@ TMain::TMain(QWidget *parent)
     createControls();
     WindowMagnet::setMainWindow(this);
     startSequence();
-    Main = this;
+    enterWindow(typeid(TMain), this);
+    setMainWindowRequests(this);
 }
 
 TMain::~TMain()
 {
-    if (Main == this)
-        Main = nullptr;
+    leaveWindow(typeid(TMain), this);
+    if (mainWindowRequests() == this)
+        setMainWindowRequests(nullptr);
 }
 
 void TMain::setWindowOpener(WindowOpener *opener) { g_opener = opener; }

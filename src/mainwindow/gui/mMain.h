@@ -1,7 +1,8 @@
 #pragma once
 // The main window: the hub that opens the other windows, keeps track of them (WindowTracking),
 // switches the design and, once per new update notice, opens the information page.
-#include "mainwindow/core/WindowTracking.h"
+#include "app/core/WindowTracking.h"
+#include "app/gui/ProgramWindows.h"
 #include "platform/gui/SkinnedWindow.h"
 
 #include <QByteArray>
@@ -17,12 +18,12 @@ namespace bvt {
 class PictureControl;
 class WindowOpener;
 
-class TMain : public SkinnedWindow, public WindowTracking {
+class TMain final : public SkinnedWindow, public WindowTracking, public MainWindowRequests {
     Q_OBJECT
 public:
     // Runs the start sequence: places and dresses the window, reads the update notice and the
     // settings, fills CbSkin and arms TiBrowser. Throws FileError when a design picture named by
-    // the picture map cannot be loaded. Makes itself the main window (Main, WindowMagnet).
+    // the picture map cannot be loaded. Makes itself the main window (theWindow<TMain>, MainWindowRequests, WindowMagnet).
     explicit TMain(QWidget *parent = nullptr);
     ~TMain() override;
 
@@ -58,11 +59,12 @@ public:
 
     // Opens the character file in a new editor, as BtLoad does with a chosen file: refused with a
     // message while the updater is open, without a catalogue, or when an editor has the file open.
-    bool openCharacterFile(const QString &path);
+    bool openCharacterFile(const QString &path) override;
 
     // Shows BtChanges while an earlier skill list is kept, announcing its changes until the user
     // has opened them once; hides it otherwise.
-    void showChangesMarker();
+    void showChangesMarker() override;
+    WindowTracking &tracking() override { return *this; }
 
     // Ctrl+Shift+V and the context menu: a new, unsaved character editor for the share code on the
     // clipboard (refused like a new character; a code that is not readable is explained).
@@ -86,8 +88,5 @@ private:
     // Shows the language text of a refusal; true when the decision lets the request proceed.
     bool proceeds(const MainDecision &decision);
 };
-
-// The main window of the run; null before it is created and after it is gone.
-extern TMain *Main;
 
 } // namespace bvt

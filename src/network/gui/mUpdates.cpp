@@ -1,6 +1,6 @@
 #include "network/gui/mUpdates.h"
 
-#include "mainwindow/gui/mMain.h"
+#include "app/core/WindowTracking.h"
 #include "network/core/HttpClient.h"
 #include "network/core/ServicePaths.h"
 #include "network/core/Transfer.h"
@@ -18,9 +18,9 @@
 #include "presentation/gui/Skin.h"
 #include "data/Folders.h"
 #include "data/IniFile.h"
-#include "startup/core/StartupChecks.h"
-#include "startup/gui/ProgramWindows.h"
-#include "startup/gui/Restart.h"
+#include "data/ProgramFiles.h"
+#include "app/gui/ProgramWindows.h"
+#include "network/gui/Restart.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -34,7 +34,6 @@
 
 namespace bvt {
 
-TUpdates *Updates = nullptr;
 
 namespace {
 
@@ -70,8 +69,8 @@ const WindowFactoryRegistration registration(ProgramWindow::Updater, [](const QS
 // The main window keeps track of the updater; there may be none (tests, a failed start).
 void setUpdaterOpen(bool open)
 {
-    if (Main)
-        Main->SetUpdaterOpen(open);
+    if (WindowTracking *tracking = windowTracking())
+        tracking->SetUpdaterOpen(open);
 }
 
 } // namespace
@@ -80,15 +79,14 @@ TUpdates::TUpdates(QWidget *parent)
     : SkinnedWindow(QStringLiteral("Updates"), QStringLiteral("Brevant - Updates"), QSize(345, 241),
                     WindowMagnet::Glue::Off, parent)
 {
-    Updates = this;
+    enterWindow(typeid(TUpdates), this);
     createControls();
     runGuarded([this] { FormCreate(); });
 }
 
 TUpdates::~TUpdates()
 {
-    if (Updates == this)
-        Updates = nullptr;
+    leaveWindow(typeid(TUpdates), this);
 }
 
 TUpdates *TUpdates::open()
@@ -309,8 +307,8 @@ bool TUpdates::writesMadeDurable()
 
 void TUpdates::setUpdateRunning(bool running)
 {
-    if (Main)
-        Main->SetUpdateRunning(running);
+    if (WindowTracking *tracking = windowTracking())
+        tracking->SetUpdateRunning(running);
 }
 
 void TUpdates::endSteps(int64_t steps)

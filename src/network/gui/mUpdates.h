@@ -99,7 +99,4 @@ private:
     bool m_running = false;
 };
 
-// The updater window while it exists; null otherwise.
-extern TUpdates *Updates;
-
 } // namespace bvt

@@ -1,5 +1,7 @@
 #include "startup/core/StartupChecks.h"
 
+#include "data/ProgramFiles.h"
+
 #include "platform/core/TextCodec.h"
 #include "presentation/core/Design.h"
 #include "presentation/core/Language.h"
@@ -8,16 +10,7 @@
 #include "data/IniFile.h"
 #include "startup/core/StartupSequence.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 namespace bvt {
-
-bool fileExists(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() && !info.isDir();
-}
 
 bool designAndLanguageCheck()
 {
@@ -37,25 +30,6 @@ bool designAndLanguageCheck()
         return false;
     // A picture of the map that the standard design lacks would end every start.
     return missingMapPictures(*backgroundFile(), standardDesignPath()).isEmpty();
-}
-
-int countMissingSkillPictures()
-{
-    const Catalogue &cat = catalogue();
-    const QString folder = programPath(QStringLiteral("gfx/skills/"));
-    int missing = 0;
-    for (int r = 0; r < cat.rowCount(); ++r)
-        if (!fileExists(folder + fromAnsi(cat.cell(Catalogue::Picture, r))))
-            ++missing;
-    return missing;
-}
-
-void deleteTempFiles()
-{
-    QDir tmp(programPath(QStringLiteral("tmp")));
-    const auto entries = tmp.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries)
-        tmp.remove(entry); // folders and files in use stay
 }
 
 } // namespace bvt

@@ -8,11 +8,5 @@ namespace bvt {
 // gfx/design/ (entries that name no file there are skipped), res/languages.txt present,
 // LoadLanguageAndSkin reporting the pair valid, and every picture of the map in gfx/design/.
 bool designAndLanguageCheck();
-// The number of catalogue rows whose picture (column 7) is missing in gfx/skills/.
-int countMissingSkillPictures();
-// Deletes every file in tmp/; what cannot be deleted stays.
-void deleteTempFiles();
-// True when a file (not a folder) is at the path.
-bool fileExists(const QString &path);
 
 } // namespace bvt

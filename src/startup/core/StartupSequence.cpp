@@ -6,7 +6,7 @@
 #include "data/Folders.h"
 #include "data/IniFile.h"
 #include "data/RunState.h"
-#include "startup/core/StartupChecks.h"
+#include "data/ProgramFiles.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -143,12 +143,6 @@ QString recoveryFailedText(const QStringList &files)
            + QString::fromUtf8("\nOhne sie ist das Programm nicht lauffähig.\n"
                                "Mit \"Wiederholen\" lädt es sie erneut, mit \"Beenden\" wird es beendet.\n")
            + reinstallHint();
-}
-
-QString updaterNotStartedText()
-{
-    return QString::fromUtf8("Das Programm update.exe konnte nicht gestartet werden.\n"
-                             "Bitte starten Sie das Programm selbst neu.");
 }
 
 QString noInstanceFolderText()

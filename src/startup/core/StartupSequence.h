@@ -70,8 +70,6 @@ QString noConnectionText();
 QString noAnswerText();
 // The recovery could not fetch these files (paths in the program folder); the user may try again.
 QString recoveryFailedText(const QStringList &files);
-// update.exe could not be started.
-QString updaterNotStartedText();
 // No private folder for the single-instance lock exists or can be made.
 QString noInstanceFolderText();
 // A custom design lacks pictures of the picture map; the standard design is used for this run.

@@ -19,9 +19,10 @@
 #include "data/IniFile.h"
 #include "data/PreviousCatalogue.h"
 #include "data/RunState.h"
+#include "data/ProgramFiles.h"
 #include "startup/core/StartupChecks.h"
 #include "startup/core/StartupSequence.h"
-#include "startup/gui/Restart.h"
+#include "network/gui/Restart.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,7 +38,6 @@
 
 namespace bvt {
 
-TStart *Start = nullptr;
 
 namespace {
 
@@ -58,7 +58,7 @@ TStart::TStart(const QStringList &arguments, QWidget *parent)
     : SkinnedWindow(QStringLiteral("Start"), kCaption, QSize(345, 150), WindowMagnet::Glue::On, parent),
       m_arguments(arguments)
 {
-    Start = this;
+    enterWindow(typeid(TStart), this);
     createControls();
     runGuarded([this] {
         try {
@@ -79,8 +79,7 @@ TStart::~TStart()
     m_main.reset();
     if (TMain::windowOpener() == &m_windows)
         TMain::setWindowOpener(nullptr);
-    if (Start == this)
-        Start = nullptr;
+    leaveWindow(typeid(TStart), this);
 }
 
 void TStart::createControls()
@@ -348,11 +347,11 @@ void TStart::ApplicationEventsMessage(const QByteArray &text)
 {
     restoreMinimizedWindows();
     // Without a main window (start-up still running or ended) nothing is opened.
-    if (Main) {
+    if (TMain *main = theWindow<TMain>()) {
         const QString path = handOffPath(text);
-        const HandOffDecision decision = decideHandOff(path, Main->OpenFiles, Main->UpdaterOpen, ListsLoaded());
+        const HandOffDecision decision = decideHandOff(path, main->OpenFiles, main->UpdaterOpen, ListsLoaded());
         if (decision == HandOffDecision::OpenEditor) {
-            m_windows.openCharacter(Main->addOpenFile(path));
+            m_windows.openCharacter(main->addOpenFile(path));
         } else if (const QByteArray key = handOffMessageKey(decision); !key.isEmpty()) {
             Dialogs::message(fromAnsi(GetText(key)));
         }

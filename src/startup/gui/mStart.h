@@ -7,7 +7,7 @@
 // the hand-off of a second start.
 #include "network/core/Transfer.h"
 #include "platform/gui/SkinnedWindow.h"
-#include "startup/gui/ProgramWindows.h"
+#include "app/gui/ProgramWindows.h"
 
 #include <QByteArray>
 #include <QList>
@@ -89,8 +89,5 @@ private:
     bool m_started = false;
     bool m_closeRequested = false;
 };
-
-// The start window of the run; null before it is created and after it is gone.
-extern TStart *Start;
 
 } // namespace bvt

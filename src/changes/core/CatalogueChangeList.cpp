@@ -1,4 +1,4 @@
-#include "browsing/core/CatalogueChangeList.h"
+#include "changes/core/CatalogueChangeList.h"
 
 #include "platform/core/TextCodec.h"
 

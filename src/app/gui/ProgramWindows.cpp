@@ -1,6 +1,10 @@
-#include "startup/gui/ProgramWindows.h"
+#include "app/gui/ProgramWindows.h"
 
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
 #include <array>
+#include <typeindex>
 #include <utility>
 
 namespace bvt {
@@ -24,7 +28,33 @@ void open(ProgramWindow window, const QString &path = {})
         factory(path);
 }
 
+QHash<std::type_index, QPointer<QWidget>> &liveWindows()
+{
+    static QHash<std::type_index, QPointer<QWidget>> windows;
+    return windows;
+}
+
+MainWindowRequests *g_mainWindowRequests = nullptr;
+
 } // namespace
+
+void enterWindow(const std::type_info &kind, QWidget *window) { liveWindows().insert(std::type_index(kind), window); }
+
+void leaveWindow(const std::type_info &kind, QWidget *window)
+{
+    auto &windows = liveWindows();
+    const auto entry = windows.find(std::type_index(kind));
+    if (entry != windows.end() && entry.value() == window)
+        windows.erase(entry);
+}
+
+QWidget *findWindow(const std::type_info &kind) { return liveWindows().value(std::type_index(kind)); }
+
+void setMainWindowRequests(MainWindowRequests *requests) { g_mainWindowRequests = requests; }
+
+MainWindowRequests *mainWindowRequests() { return g_mainWindowRequests; }
+
+WindowTracking *windowTracking() { return g_mainWindowRequests ? &g_mainWindowRequests->tracking() : nullptr; }
 
 WindowFactory setWindowFactory(ProgramWindow window, WindowFactory factory)
 {

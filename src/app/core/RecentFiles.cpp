@@ -1,4 +1,4 @@
-#include "mainwindow/core/RecentFiles.h"
+#include "app/core/RecentFiles.h"
 
 #include "platform/core/FileError.h"
 #include "platform/core/FileName.h"

@@ -8,10 +8,13 @@
 //       bvt::ProgramWindow::Updater, [](const QString &) { (new bvt::TUpdates)->show(); });
 //
 // Until a window's factory is registered, asking for that window opens nothing.
-#include "mainwindow/gui/WindowOpener.h"
+#include "app/gui/WindowOpener.h"
 
 #include <QString>
 #include <functional>
+#include <typeinfo>
+
+class QWidget;
 
 namespace bvt {
 
@@ -42,5 +45,39 @@ public:
     void openCharacterFromCode(const QString &code) override;
     void openCatalogueChanges() override;
 };
+
+// The windows that exist once at most (the start window, the main window, the skill list, the
+// updater, the changes window) enter themselves here while they live; the others find them by their
+// class instead of through a global. A window leaves in its destructor, before it is gone.
+void enterWindow(const std::type_info &kind, QWidget *window);
+void leaveWindow(const std::type_info &kind, QWidget *window);
+QWidget *findWindow(const std::type_info &kind);
+
+// The open window of class W, or null.
+template <class W>
+W *theWindow()
+{
+    return static_cast<W *>(findWindow(typeid(W)));
+}
+
+class WindowTracking;
+
+// What the other windows ask of the main window. The main window enters itself as the one
+// answering; without a main window (tests of a single window) nobody answers.
+class MainWindowRequests {
+public:
+    virtual ~MainWindowRequests() = default;
+    // The record of open editors, files and windows.
+    virtual WindowTracking &tracking() = 0;
+    // Opens the character file in a new editor after the main window's refusals.
+    virtual bool openCharacterFile(const QString &path) = 0;
+    // Shows or refreshes the marker of the catalogue's changes.
+    virtual void showChangesMarker() = 0;
+};
+
+void setMainWindowRequests(MainWindowRequests *requests);
+MainWindowRequests *mainWindowRequests();
+// The main window's record, or null without a main window.
+WindowTracking *windowTracking();
 
 } // namespace bvt

@@ -1,7 +1,7 @@
 // The changes window's table, the columns of a change and the changed value ranges of a description.
-#include "BrowsingFixtures.h"
+#include "browsing/BrowsingFixtures.h"
 
-#include "browsing/core/CatalogueChangeList.h"
+#include "changes/core/CatalogueChangeList.h"
 #include "presentation/core/Language.h"
 
 #include <gtest/gtest.h>

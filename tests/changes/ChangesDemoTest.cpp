@@ -1,13 +1,13 @@
 // The changes window and the main window's marker with the packed demo after a demo update: the
 // program folder holds the second catalogue version, the first one kept as res/skills.prev.txt.
 // Both designs. With BVT_SCREENSHOT_DIR set, the windows are saved there as pictures.
-#include "browsing/gui/mChanges.h"
+#include "changes/gui/mChanges.h"
 
 #include "Pack.h"
-#include "browsing/core/CatalogueChangeList.h"
+#include "changes/core/CatalogueChangeList.h"
 #include "browsing/gui/FilterBoxes.h"
 #include "characters/gui/mCharacter.h"
-#include "mainwindow/core/RecentFiles.h"
+#include "app/core/RecentFiles.h"
 #include "mainwindow/gui/mMain.h"
 #include "network/core/ServicePaths.h"
 #include "platform/gui/CutTextTips.h"
@@ -24,7 +24,7 @@
 #include "data/Folders.h"
 #include "data/IniFile.h"
 #include "data/PreviousCatalogue.h"
-#include "startup/gui/ProgramWindows.h"
+#include "app/gui/ProgramWindows.h"
 #include "support/GuiTestTools.h"
 #include "support/ProgramFolder.h"
 
@@ -119,8 +119,8 @@ protected:
         for (QWidget *window : QApplication::topLevelWidgets())
             if (auto *editor = qobject_cast<TCharacter *>(window))
                 editor->close();
-        if (Changes)
-            Changes->close();
+        if (theWindow<TChanges>())
+            theWindow<TChanges>()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         main.reset();
         TMain::setWindowOpener(nullptr);
@@ -130,7 +130,7 @@ protected:
     QStringList numbersShown() const
     {
         QStringList numbers;
-        const CatalogueChangeList *list = Changes->changes();
+        const CatalogueChangeList *list = theWindow<TChanges>()->changes();
         for (int r = 0; r < list->rowCount(); ++r)
             numbers << list->data(list->index(r, CatalogueChangeList::NumberColumn)).toString();
         return numbers;
@@ -140,7 +140,7 @@ protected:
     {
         const int row = int(numbersShown().indexOf(number));
         ASSERT_GE(row, 0) << number.toStdString();
-        Changes->LiChanges->selectRow(row);
+        theWindow<TChanges>()->LiChanges->selectRow(row);
     }
 
     void saveScreenshot(QWidget *window, const QString &name) const
@@ -180,15 +180,15 @@ TEST_P(ChangesDemo, TheMarkerAnnouncesTheChangesUntilTheyAreOpened)
     EXPECT_TRUE(main->BtChanges->picturePath().endsWith(QLatin1String("button_changes_new.jpg")));
 
     sendClick(main->BtChanges);
-    ASSERT_NE(Changes, nullptr);
+    ASSERT_NE(theWindow<TChanges>(), nullptr);
     EXPECT_TRUE(Dialogs::shown().isEmpty()) << shownBoxTexts().join(' ').toStdString();
     EXPECT_TRUE(main->BtChanges->picturePath().endsWith(QLatin1String("button_changes.jpg")));
     EXPECT_TRUE(previousCatalogueSeen());
 
     // A second click brings the same window forward.
-    const QPointer<TChanges> window = Changes;
+    const QPointer<TChanges> window = theWindow<TChanges>();
     sendClick(main->BtChanges);
-    EXPECT_EQ(Changes, window.data());
+    EXPECT_EQ(theWindow<TChanges>(), window.data());
 
     // The next start: the marker is still there, without the announcement.
     main = std::make_unique<TMain>();
@@ -199,61 +199,61 @@ TEST_P(ChangesDemo, TheMarkerAnnouncesTheChangesUntilTheyAreOpened)
 TEST_P(ChangesDemo, TheWindowShowsTheDemoUpdatesChanges)
 {
     sendClick(main->BtChanges);
-    ASSERT_NE(Changes, nullptr);
-    for (PictureControl *control : {Changes->ImBackground, Changes->ImClose, Changes->ImCol[0], Changes->ImCol[4],
-                                    Changes->BtOpen})
+    ASSERT_NE(theWindow<TChanges>(), nullptr);
+    for (PictureControl *control : {theWindow<TChanges>()->ImBackground, theWindow<TChanges>()->ImClose, theWindow<TChanges>()->ImCol[0], theWindow<TChanges>()->ImCol[4],
+                                    theWindow<TChanges>()->BtOpen})
         EXPECT_FALSE(control->pixmap().isNull()) << control->objectName().toStdString();
     EXPECT_EQ(numbersShown(), (QStringList{"101", "102", "106", "601", "1010", "1011"}));
-    EXPECT_EQ(Changes->LbStatus->text(), QString::fromUtf8("Änderungen: 1 neu, 1 entfernt, 4 geändert"));
-    EXPECT_EQ(Changes->LbShown->text(), QStringLiteral("6 von 6"));
+    EXPECT_EQ(theWindow<TChanges>()->LbStatus->text(), QString::fromUtf8("Änderungen: 1 neu, 1 entfernt, 4 geändert"));
+    EXPECT_EQ(theWindow<TChanges>()->LbShown->text(), QStringLiteral("6 von 6"));
 
     // The changed class, attribute, recharge and picture of one skill, each as earlier -> later.
     selectNumber(QStringLiteral("1010"));
     QStringList rows;
-    for (int r = 0; r < Changes->LiColumns->rowCount(); ++r)
-        rows << Changes->LiColumns->item(r, 0)->text() + ": " + Changes->LiColumns->item(r, 1)->text() + " -> " +
-                    Changes->LiColumns->item(r, 3)->text();
+    for (int r = 0; r < theWindow<TChanges>()->LiColumns->rowCount(); ++r)
+        rows << theWindow<TChanges>()->LiColumns->item(r, 0)->text() + ": " + theWindow<TChanges>()->LiColumns->item(r, 1)->text() + " -> " +
+                    theWindow<TChanges>()->LiColumns->item(r, 3)->text();
     EXPECT_EQ(rows.mid(0, 2), (QStringList{QString::fromUtf8("Klasse: Keine -> Mönch"),
                                           QStringLiteral("Attribut: Allgemein -> Heilgebete")}));
     EXPECT_EQ(rows.size(), 4) << rows.join(" | ").toStdString();
     EXPECT_TRUE(rows.contains(QStringLiteral("Wiederaufladen: 3 -> 4"))) << rows.join(" | ").toStdString();
-    EXPECT_TRUE(Changes->LbSkill->text().startsWith(QStringLiteral("Lichtfunke (Nr. 1010)")));
+    EXPECT_TRUE(theWindow<TChanges>()->LbSkill->text().startsWith(QStringLiteral("Lichtfunke (Nr. 1010)")));
 
     // A description whose second value range changed: only that range is marked, on both sides.
     selectNumber(QStringLiteral("601"));
-    const QString after = Changes->MeAfter->toPlainText();
-    const QString before = Changes->MeBefore->toPlainText();
+    const QString after = theWindow<TChanges>()->MeAfter->toPlainText();
+    const QString before = theWindow<TChanges>()->MeBefore->toPlainText();
     ASSERT_TRUE(after.contains(QStringLiteral("4..14"))) << after.toStdString();
     ASSERT_TRUE(before.contains(QStringLiteral("3..12"))) << before.toStdString();
     const QColor marked(kChangedRangeBackground.red, kChangedRangeBackground.green, kChangedRangeBackground.blue);
-    EXPECT_EQ(formatAt(Changes->MeAfter, int(after.indexOf(QStringLiteral("4..14")))).background().color(), marked);
-    EXPECT_EQ(formatAt(Changes->MeBefore, int(before.indexOf(QStringLiteral("3..12")))).background().color(), marked);
-    const QTextCharFormat kept = formatAt(Changes->MeAfter, int(after.indexOf(QStringLiteral("10..20"))));
+    EXPECT_EQ(formatAt(theWindow<TChanges>()->MeAfter, int(after.indexOf(QStringLiteral("4..14")))).background().color(), marked);
+    EXPECT_EQ(formatAt(theWindow<TChanges>()->MeBefore, int(before.indexOf(QStringLiteral("3..12")))).background().color(), marked);
+    const QTextCharFormat kept = formatAt(theWindow<TChanges>()->MeAfter, int(after.indexOf(QStringLiteral("10..20"))));
     EXPECT_NE(kept.background().color(), marked);
     EXPECT_EQ(kept.foreground().color(), QColor(kRangeColour.red, kRangeColour.green, kRangeColour.blue));
-    saveScreenshot(Changes, QStringLiteral("changes"));
+    saveScreenshot(theWindow<TChanges>(), QStringLiteral("changes"));
 
     // An added skill has no earlier description.
     selectNumber(QStringLiteral("1011"));
-    EXPECT_TRUE(Changes->MeBefore->toPlainText().isEmpty());
-    EXPECT_FALSE(Changes->MeAfter->toPlainText().isEmpty());
-    saveScreenshot(Changes, QStringLiteral("changes-added"));
+    EXPECT_TRUE(theWindow<TChanges>()->MeBefore->toPlainText().isEmpty());
+    EXPECT_FALSE(theWindow<TChanges>()->MeAfter->toPlainText().isEmpty());
+    saveScreenshot(theWindow<TChanges>(), QStringLiteral("changes-added"));
 
     // A cell whose text is cut shows it whole as a tooltip.
-    CutTextTips *tips = Changes->LiChanges->findChild<CutTextTips *>();
+    CutTextTips *tips = theWindow<TChanges>()->LiChanges->findChild<CutTextTips *>();
     ASSERT_NE(tips, nullptr);
-    const QModelIndex cell = Changes->LiChanges->model()->index(0, 1);
+    const QModelIndex cell = theWindow<TChanges>()->LiChanges->model()->index(0, 1);
     const QString text = cell.data().toString();
     ASSERT_FALSE(text.isEmpty());
     EXPECT_EQ(tips->tipFor(cell), QString());
-    Changes->LiChanges->setColumnWidth(1, 12);
+    theWindow<TChanges>()->LiChanges->setColumnWidth(1, 12);
     EXPECT_EQ(tips->tipFor(cell), text);
 }
 
 TEST_P(ChangesDemo, TheClassFilterOfTheSkillListNarrowsTheChanges)
 {
     sendClick(main->BtChanges);
-    ASSERT_NE(Changes, nullptr);
+    ASSERT_NE(theWindow<TChanges>(), nullptr);
     const struct {
         const char *classText;
         QStringList numbers;
@@ -264,14 +264,14 @@ TEST_P(ChangesDemo, TheClassFilterOfTheSkillListNarrowsTheChanges)
         {"Druide", {}},
     };
     for (const auto &c : cases) {
-        Changes->CoClass->setEditText(QString::fromUtf8(c.classText));
+        theWindow<TChanges>()->CoClass->setEditText(QString::fromUtf8(c.classText));
         EXPECT_EQ(numbersShown(), c.numbers) << c.classText;
-        EXPECT_EQ(Changes->LbShown->text(), QStringLiteral("%1 von 6").arg(c.numbers.size()));
+        EXPECT_EQ(theWindow<TChanges>()->LbShown->text(), QStringLiteral("%1 von 6").arg(c.numbers.size()));
     }
     // Nothing shown: nothing described below.
-    EXPECT_TRUE(Changes->LbSkill->text().isEmpty());
-    EXPECT_EQ(Changes->LiColumns->rowCount(), 0);
-    Changes->CoClass->setEditText(QString::fromUtf8(GetText("FilterClass")));
+    EXPECT_TRUE(theWindow<TChanges>()->LbSkill->text().isEmpty());
+    EXPECT_EQ(theWindow<TChanges>()->LiColumns->rowCount(), 0);
+    theWindow<TChanges>()->CoClass->setEditText(QString::fromUtf8(GetText("FilterClass")));
     EXPECT_EQ(numbersShown().size(), 6);
 }
 
@@ -288,7 +288,7 @@ TEST_P(ChangesDemo, AnUnreadableKeptListIsReportedAndOpensNothing)
     QFile::remove(kept);
     QDir().mkpath(kept);
     sendClick(main->BtChanges);
-    EXPECT_EQ(Changes, nullptr);
+    EXPECT_EQ(theWindow<TChanges>(), nullptr);
     ASSERT_EQ(Dialogs::shown().size(), 1);
     EXPECT_TRUE(Dialogs::shown().first().text.contains(QStringLiteral("skills.prev.txt")));
 }
@@ -311,12 +311,12 @@ TEST_P(ChangesDemo, ARecentCharacterWithChangedSkillsOpensWithThemMarkedUntilSav
     const QString held = writeCharacter(folder, QStringLiteral("held.fcd"), "Testheld", {"107", "101", "106", "1001"});
     writeCharacter(folder, QStringLiteral("ruhig.fcd"), "Ruhig", {"107", "1001"});
     sendClick(main->BtChanges);
-    ASSERT_NE(Changes, nullptr);
-    ASSERT_EQ(Changes->LiCharacters->count(), 1);
-    EXPECT_EQ(Changes->LiCharacters->item(0)->text(), QStringLiteral("Testheld (held.fcd): 106, Wuchtiger Hieb"));
-    EXPECT_FALSE(Changes->BtOpen->isHidden());
+    ASSERT_NE(theWindow<TChanges>(), nullptr);
+    ASSERT_EQ(theWindow<TChanges>()->LiCharacters->count(), 1);
+    EXPECT_EQ(theWindow<TChanges>()->LiCharacters->item(0)->text(), QStringLiteral("Testheld (held.fcd): 106, Wuchtiger Hieb"));
+    EXPECT_FALSE(theWindow<TChanges>()->BtOpen->isHidden());
 
-    sendClick(Changes->BtOpen);
+    sendClick(theWindow<TChanges>()->BtOpen);
     TCharacter *editor = TCharacter::editorFor(held);
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(main->isFileOpen(held));
@@ -332,7 +332,7 @@ TEST_P(ChangesDemo, ARecentCharacterWithChangedSkillsOpensWithThemMarkedUntilSav
     saveScreenshot(editor, QStringLiteral("editor-marks"));
 
     // Asking again brings the same editor forward with its marks; no second editor.
-    sendClick(Changes->BtOpen);
+    sendClick(theWindow<TChanges>()->BtOpen);
     EXPECT_EQ(TCharacter::editorFor(held), editor);
     EXPECT_EQ(main->OpenFiles.count(fileIdentity(held)), 1);
     EXPECT_TRUE(Dialogs::shown().isEmpty()) << shownBoxTexts().join(' ').toStdString();
@@ -346,10 +346,10 @@ TEST_P(ChangesDemo, WithoutTouchedCharactersTheListSaysSo)
 {
     writeCharacter(folder, QStringLiteral("ruhig.fcd"), "Ruhig", {"107", "1001"});
     sendClick(main->BtChanges);
-    ASSERT_NE(Changes, nullptr);
-    ASSERT_EQ(Changes->LiCharacters->count(), 1);
-    EXPECT_EQ(Changes->LiCharacters->item(0)->flags(), Qt::NoItemFlags);
-    EXPECT_TRUE(Changes->BtOpen->isHidden());
+    ASSERT_NE(theWindow<TChanges>(), nullptr);
+    ASSERT_EQ(theWindow<TChanges>()->LiCharacters->count(), 1);
+    EXPECT_EQ(theWindow<TChanges>()->LiCharacters->item(0)->flags(), Qt::NoItemFlags);
+    EXPECT_TRUE(theWindow<TChanges>()->BtOpen->isHidden());
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, ChangesDemo, ::testing::Values("standard", "nacht"));

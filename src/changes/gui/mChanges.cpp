@@ -1,11 +1,10 @@
-#include "browsing/gui/mChanges.h"
+#include "changes/gui/mChanges.h"
 
-#include "browsing/core/CatalogueChangeList.h"
+#include "changes/core/CatalogueChangeList.h"
 #include "browsing/gui/FilterBoxes.h"
 #include "browsing/gui/SkillDetailPaneView.h"
 #include "characters/gui/mCharacter.h"
-#include "mainwindow/core/RecentFiles.h"
-#include "mainwindow/gui/mMain.h"
+#include "app/core/RecentFiles.h"
 #include "network/core/Transfer.h"
 #include "platform/core/FileError.h"
 #include "platform/core/TextCodec.h"
@@ -20,7 +19,7 @@
 #include "data/Catalogue.h"
 #include "data/PreviousCatalogue.h"
 #include "data/RunState.h"
-#include "startup/gui/ProgramWindows.h"
+#include "app/gui/ProgramWindows.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -37,7 +36,6 @@
 
 namespace bvt {
 
-TChanges *Changes = nullptr;
 
 namespace {
 
@@ -111,22 +109,21 @@ TChanges::TChanges(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     createControls();
     startSequence();
-    Changes = this;
+    enterWindow(typeid(TChanges), this);
 }
 
 TChanges::~TChanges()
 {
-    if (Changes == this)
-        Changes = nullptr;
+    leaveWindow(typeid(TChanges), this);
 }
 
 TChanges *TChanges::open()
 {
-    if (Changes) {
-        Changes->show();
-        Changes->raise();
-        Changes->activateWindow();
-        return Changes;
+    if (TChanges *open = theWindow<TChanges>()) {
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return open;
     }
     TChanges *window = nullptr;
     runGuarded([&] {
@@ -135,8 +132,8 @@ TChanges *TChanges::open()
         window = created.release();
         // Looked at: the main window's marker stops announcing these changes.
         markPreviousCatalogueSeen();
-        if (Main)
-            Main->showChangesMarker();
+        if (MainWindowRequests *main = mainWindowRequests())
+            main->showChangesMarker();
     });
     return window;
 }
@@ -364,7 +361,8 @@ void TChanges::BtOpenClick()
         return;
     const TouchedCharacter character = m_touched[size_t(row)];
     TCharacter *editor = TCharacter::editorFor(character.path);
-    if (!editor && Main && Main->openCharacterFile(character.path))
+    MainWindowRequests *main = mainWindowRequests();
+    if (!editor && main && main->openCharacterFile(character.path))
         editor = TCharacter::editorFor(character.path);
     if (!editor)
         return;

@@ -1,4 +1,4 @@
-#include "mainwindow/core/WindowTracking.h"
+#include "app/core/WindowTracking.h"
 
 #include "platform/core/FileIdentity.h"
 

@@ -96,9 +96,6 @@ private:
     FilterBoxes *m_filters = nullptr;
 };
 
-// The open changes window; null when none is open.
-extern TChanges *Changes;
-
 // Marks ranges of the box's text as changed values, on top of what HighlightRanges gave them.
 void markChangedRanges(QTextEdit *box, const std::vector<TextRange> &ranges);
 // The background of a changed value range.
