@@ -56,15 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!first.character)
         return 0;
     // What the reader accepts, the writer can make again.
-    const QString code = makeShareCode(*first.character, cat);
-    FUZZ_CHECK(!code.isEmpty());
-    const ShareCodeResult again = readShareCode(code, cat);
+    const QString made = makeShareCode(*first.character, cat);
+    FUZZ_CHECK(!made.isEmpty());
+    const ShareCodeResult again = readShareCode(made, cat);
     FUZZ_CHECK(again.character.has_value());
     // Saved to a file and made again: the same code.
     const QString file = fuzz::programFolder() + QStringLiteral("/pasted.fcd");
     QFile::remove(file);
     writeCharacterFile(file, *first.character);
-    if (makeShareCode(readCharacterFile(file).data, cat) != code)
+    if (makeShareCode(readCharacterFile(file).data, cat) != made)
         fuzz::fail("a code saved to a file and made again differs");
     // Names that differ only in letter case sort as equals, so their order among themselves may
     // differ between the two reads: compare the skills in byte order.

@@ -81,7 +81,7 @@ TEST_F(CharacterHandOff, AFileWhoseNameIsNotUtf8OpensWithItsContentAndNoFileBesi
     installProgram();
     const auto start = startProgram({QStringLiteral("-offline")});
     ASSERT_TRUE(start->started());
-    ASSERT_NE(Main, nullptr);
+    ASSERT_NE(theWindow<TMain>(), nullptr);
     const QByteArray bytes = encodeFileName(QDir(folder.path()).absolutePath()) + "/Kr\xE4mer.fcd";
     const QByteArray text = "[Char]\r\n0=Kr\xE4mer\r\n[Info]\r\n0=1\r\n1=1\r\n[List]\r\n0=101\r\n";
     const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
