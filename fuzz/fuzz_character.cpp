@@ -1,11 +1,13 @@
 // The character file reader, then the writer and the reader again: the second read gives the
-// first one's texts and all of its skills: those the catalogue knows as the catalogue spells them,
-// the others as the text they were read as (read back by the rules of a List entry).
+// first one's texts and all of its skills exactly as they were read (a skill is stored by number
+// only where the number reads back as its spelling); a character no file can hold is refused whole.
 #include "FuzzSupport.h"
 #include "characters/core/CharacterFile.h"
 #include "data/Catalogue.h"
 #include "data/IniFile.h"
 #include "data/RunState.h"
+#include "platform/core/FileError.h"
+
 
 using namespace bvt;
 
@@ -43,25 +45,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const CharacterReadResult first = readCharacterFile(folder + QStringLiteral("in.fcd"));
 
     QFile::remove(folder + QStringLiteral("out.fcd"));
+    // A character no file can hold as it is (a carriage return inside a scrambled value, "None"
+    // beside a text that reads as a number) is refused whole.
+    if (!characterStorageProblem(first.data).isEmpty()) {
+        bool refused = false;
+        try {
+            writeCharacterFile(folder + QStringLiteral("out.fcd"), first.data);
+        } catch (const FileError &) {
+            refused = true;
+        }
+        FUZZ_CHECK(refused && !QFile::exists(folder + QStringLiteral("out.fcd")));
+        return 0;
+    }
     writeCharacterFile(folder + QStringLiteral("out.fcd"), first.data);
     const CharacterReadResult second = readCharacterFile(folder + QStringLiteral("out.fcd"));
 
+    // Every text comes back exactly as it was read.
     CharacterData expected = first.data;
-    expected.skills.clear();
-    const Catalogue &cat = catalogue();
-    for (const QByteArray &skill : first.data.skills) {
-        // Stored as the skill's number when the catalogue knows the name, else as its text...
-        const int named = cat.column(Catalogue::Name).indexOfIgnoreCase(skill);
-        const QByteArray stored = named >= 0 ? cat.cell(Catalogue::Number, named).toByteArray() : skill;
-        // ...and read back as a List entry: a known number names its row, zero and below no skill.
-        int32_t number = 0;
-        if (!parseIniInteger(stored, &number)) {
-            expected.skills.append(stored);
-        } else if (number > 0) {
-            const int row = cat.column(Catalogue::Number).indexOfIgnoreCase(stored);
-            expected.skills.append(row >= 0 ? cat.cell(Catalogue::Name, row).toByteArray() : stored);
-        }
-    }
     sortSkillNames(expected.skills);
     FUZZ_CHECK(second.data == expected);
     return 0;

@@ -1,6 +1,7 @@
 // Program entry of BVT.exe: one instance per user session. A second start hands its first
 // argument to the running instance and ends without touching anything; the first instance runs
 // the start-up in its start window and then the program until the main window closes.
+#include "platform/core/FileName.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/Dialogs.h"
@@ -23,7 +24,9 @@ int main(int argc, char **argv)
         bvt::Dialogs::error(bvt::noInstanceFolderText());
         return 1;
     }
-    if (bvt::handOffIfRunning(instance, app.arguments())) {
+    // File names are bytes: a name that is not UTF-8 must still name its file.
+    const QStringList arguments = bvt::argumentsAsFileNames(argc, argv);
+    if (bvt::handOffIfRunning(instance, arguments)) {
         // A lock that cannot be made would leave the user without a word and without a program.
         if (const QString problem = instance.lockProblemText(); !problem.isEmpty()) {
             bvt::Dialogs::error(problem);
@@ -38,7 +41,7 @@ int main(int argc, char **argv)
     // The desktop entry an installation puts in place: desktops take the program's name and icon from it.
     QGuiApplication::setDesktopFileName(QStringLiteral("brevant"));
     bvt::Desktop::setProgramTitle(QStringLiteral("Brevant"));
-    bvt::TStart start(app.arguments().mid(1));
+    bvt::TStart start(arguments.mid(1));
     QObject::connect(&instance, &bvt::SingleInstance::handOff, &start, &bvt::TStart::ApplicationEventsMessage);
     // Hand-offs that came while starting were kept; they are handled now that the main window exists.
     if (start.started())

@@ -198,7 +198,7 @@ CatalogueComparison compareSkillTables(const Catalogue &before, const Catalogue 
     return result;
 }
 
-bool loadSkillFile(const QString &path, bool plain, Catalogue &into, QString *error)
+bool loadSkillFile(const QString &path, bool plain, Catalogue &into, QString *error, qint64 maxBytes)
 {
     const QFileInfo info(path);
     if (!info.isFile()) {
@@ -210,8 +210,8 @@ bool loadSkillFile(const QString &path, bool plain, Catalogue &into, QString *er
         *error = path + QStringLiteral(": ") + file.errorString();
         return false;
     }
-    if (file.size() > qint64(std::numeric_limits<int32_t>::max())) {
-        *error = path + QString::fromUtf8(": Die Datei ist zu groß");
+    if (file.size() > std::min(maxBytes, qint64(std::numeric_limits<int32_t>::max()))) {
+        *error = path + QString::fromUtf8(": Die Datei ist zu groß (mehr als %1 MiB)").arg(maxBytes / (1024 * 1024));
         return false;
     }
     QByteArray bytes = file.readAll();

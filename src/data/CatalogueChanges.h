@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace bvt {
@@ -58,6 +59,8 @@ QList<int> changedColumns(const SkillChange &change);
 // reads res/skills.txt; a row the file lacks reads "None" throughout, which the comparison leaves
 // out, so an empty file has no skills. Never creates or changes the file. False with *error set
 // when it cannot be read.
-bool loadSkillFile(const QString &path, bool plain, Catalogue &into, QString *error);
+// A file larger than maxBytes is refused before it is read.
+bool loadSkillFile(const QString &path, bool plain, Catalogue &into, QString *error,
+                   qint64 maxBytes = qint64(std::numeric_limits<int32_t>::max()));
 
 } // namespace bvt

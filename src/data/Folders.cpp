@@ -29,7 +29,10 @@ QString GetAppDataPath()
 
 QString settingsFilePath() { return GetAppDataPath() + QStringLiteral("felsgrund/BVT/bvt.ini"); }
 
-std::unique_ptr<TMemIniFile> openSettings() { return std::make_unique<TMemIniFile>(settingsFilePath()); }
+std::unique_ptr<TMemIniFile> openSettings()
+{
+    return std::make_unique<TMemIniFile>(settingsFilePath(), kMaxSettingsFileBytes);
+}
 
 static QString urlSetting(const char *variable, const char *builtIn)
 {

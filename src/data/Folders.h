@@ -18,7 +18,10 @@ QString programPath(const QString &relative);
 QString GetAppDataPath();
 // GetAppDataPath() + "felsgrund/BVT/bvt.ini".
 QString settingsFilePath();
-// bvt.ini as a plain INI file (a missing file reads as empty). Caller owns.
+// bvt.ini is refused above this size before it is read (it holds a few short lines).
+inline constexpr qint64 kMaxSettingsFileBytes = qint64(4) * 1024 * 1024;
+// bvt.ini as a plain INI file (a missing file reads as empty). Caller owns. Throws FileError when
+// it cannot be read or is larger than kMaxSettingsFileBytes.
 std::unique_ptr<TMemIniFile> openSettings();
 
 // The two service addresses: build settings, overridable by the environment variables of the same names.

@@ -1,6 +1,7 @@
 #include "data/IniFile.h"
 
 #include "platform/core/FileError.h"
+#include "platform/core/FileName.h"
 #include "platform/core/SaveFile.h"
 #include "data/RunState.h"
 
@@ -496,8 +497,10 @@ int32_t IniModel::readInteger(QByteArrayView section, QByteArrayView key, int32_
     return found && parseIniInteger(v, &result) ? result : def;
 }
 
-void IniModel::writeString(QByteArrayView section, QByteArrayView key, QByteArrayView value)
+bool IniModel::writeString(QByteArrayView section, QByteArrayView key, QByteArrayView value)
 {
+    if (breaksIniLine(section) || breaksIniLine(key) || breaksIniLine(value))
+        return false;
     // Each argument may point into the arena, which the first append can move: take their places
     // before anything is appended.
     const Pending heldSection = hold(section);
@@ -513,9 +516,10 @@ void IniModel::writeString(QByteArrayView section, QByteArrayView key, QByteArra
         Line &l = m_lines[size_t(existing)];
         l.key = keySpan;
         l.value = valueSpan;
-        return;
+        return true;
     }
     appendLine(uint32_t(s), keySpan, valueSpan);
+    return true;
 }
 
 void IniModel::writeInteger(QByteArrayView section, QByteArrayView key, int32_t value)
@@ -613,10 +617,8 @@ QByteArray XorText(QByteArray text)
 
 qint64 GetFileSize(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return -1;
-    return info.isDir() ? 0 : info.size();
+    const FileStatus status = fileStatus(path);
+    return status.exists ? status.size : -1;
 }
 
 QByteArray scrambledBytes(const IniModel &model)
@@ -632,13 +634,22 @@ void loadScrambledBytes(IniModel &model, QByteArray bytes)
     model.loadLfText(XorText(std::move(bytes)));
 }
 
-static QByteArray readWholeFile(const QString &path, qint64 size)
+static QString tooLargeText(qint64 maxBytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(path, file.errorString());
-    if (size < 0 || size > qint64(std::numeric_limits<int32_t>::max()))
-        throw FileError(path, QStringLiteral("Die Datei ist zu groß"));
+    if (maxBytes >= kNoFileSizeLimit)
+        return QString::fromUtf8("Die Datei ist zu groß");
+    return QString::fromUtf8("Die Datei ist zu groß (mehr als %1 MiB)").arg(maxBytes / (1024 * 1024));
+}
+
+// The size is checked before anything is read: a file that is too large costs no memory.
+static QByteArray readWholeFile(const QString &path, qint64 size, qint64 maxBytes)
+{
+    if (size < 0 || size > std::min(maxBytes, kNoFileSizeLimit))
+        throw FileError(path, tooLargeText(maxBytes));
+    QFile file;
+    QString error;
+    if (!openFileByName(file, path, QIODevice::ReadOnly, &error))
+        throw FileError(path, error);
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     const qint64 got = size == 0 ? 0 : file.read(bytes.data(), size);
     if (got < 0)
@@ -647,36 +658,37 @@ static QByteArray readWholeFile(const QString &path, qint64 size)
     return bytes;
 }
 
-static QByteArray readPlainFileIfPresent(const QString &path)
+static QByteArray readPlainFileIfPresent(const QString &path, qint64 maxBytes)
 {
-    const QFileInfo info(path);
-    return info.exists() && !info.isDir() ? readWholeFile(path, info.size()) : QByteArray();
+    const FileStatus status = fileStatus(path);
+    return status.exists && !status.isDir ? readWholeFile(path, status.size, maxBytes) : QByteArray();
 }
 
 // The scrambled form: a missing file is created empty first; the bytes come back unscrambled.
-static QByteArray readScrambledFile(const QString &path)
+static QByteArray readScrambledFile(const QString &path, qint64 maxBytes)
 {
-    if (!QFileInfo::exists(path)) {
-        QFile create(path);
-        if (!create.open(QIODevice::WriteOnly))
-            throw FileError(path, create.errorString());
+    if (!fileStatus(path).exists) {
+        QFile create;
+        QString error;
+        if (!openFileByName(create, path, QIODevice::WriteOnly, &error))
+            throw FileError(path, error);
     }
-    const qint64 size = GetFileSize(path);
-    if (QFileInfo(path).isDir())
+    const FileStatus status = fileStatus(path);
+    if (status.isDir)
         throw FileError(path, QStringLiteral("Ist ein Ordner"));
-    return XorText(readWholeFile(path, size));
+    return XorText(readWholeFile(path, status.exists ? status.size : -1, maxBytes));
 }
 
 DataFileText ReadDataFileText(const QString &path, bool plain)
 {
     if (plain || runState().RawMode)
-        return {readPlainFileIfPresent(path), false};
-    return {readScrambledFile(path), true};
+        return {readPlainFileIfPresent(path, kNoFileSizeLimit), false};
+    return {readScrambledFile(path, kNoFileSizeLimit), true};
 }
 
-TMemIniFile::TMemIniFile(const QString &path) : m_path(path)
+TMemIniFile::TMemIniFile(const QString &path, qint64 maxBytes) : m_path(path)
 {
-    const QByteArray text = readPlainFileIfPresent(path);
+    const QByteArray text = readPlainFileIfPresent(path, maxBytes);
     if (!text.isEmpty())
         m_model.loadPlainText(text);
 }
@@ -688,9 +700,9 @@ void TMemIniFile::UpdateFile()
         throw FileError(m_path, error);
 }
 
-THashIniFile::THashIniFile(const QString &path) : TMemIniFile(path, NoLoad{})
+THashIniFile::THashIniFile(const QString &path, qint64 maxBytes) : TMemIniFile(path, NoLoad{})
 {
-    m_model.loadLfText(readScrambledFile(path));
+    m_model.loadLfText(readScrambledFile(path, maxBytes));
 }
 
 void THashIniFile::UpdateFile()
@@ -700,11 +712,11 @@ void THashIniFile::UpdateFile()
         throw FileError(m_path, error);
 }
 
-std::unique_ptr<TMemIniFile> OpenDataIni(const QString &path, bool plain)
+std::unique_ptr<TMemIniFile> OpenDataIni(const QString &path, bool plain, qint64 maxBytes)
 {
     if (plain || runState().RawMode)
-        return std::make_unique<TMemIniFile>(path);
-    return std::make_unique<THashIniFile>(path);
+        return std::make_unique<TMemIniFile>(path, maxBytes);
+    return std::make_unique<THashIniFile>(path, maxBytes);
 }
 
 } // namespace bvt

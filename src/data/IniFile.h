@@ -29,6 +29,14 @@ inline QByteArrayView trimmedIni(QByteArrayView text)
 }
 // The INI integer rule: decimal with optional sign, or hexadecimal after "$" (or "0x"/"0X").
 bool parseIniInteger(QByteArrayView text, int32_t *value);
+// True when the text holds a CR or an LF: written into an INI text it would end its line there.
+inline bool breaksIniLine(QByteArrayView text)
+{
+    return std::memchr(text.data(), '\n', size_t(text.size())) || std::memchr(text.data(), '\r', size_t(text.size()));
+}
+// True when the text, written as a value, reads back as itself: no line break, nothing that
+// loading trims off its ends.
+inline bool readsBackAsIniValue(QByteArrayView text) { return !breaksIniLine(text) && trimmedIni(text).size() == text.size(); }
 
 // One line of an INI text by the loading rules. The views point into the line given.
 struct IniLine {
@@ -116,8 +124,10 @@ public:
     QByteArrayView valueIn(int sectionIndex, QByteArrayView key, bool *found) const;
     QByteArray readString(QByteArrayView section, QByteArrayView key, QByteArrayView def) const;
     int32_t readInteger(QByteArrayView section, QByteArrayView key, int32_t def) const;
-    // Any argument may be a view into this model (a value read from it, for example).
-    void writeString(QByteArrayView section, QByteArrayView key, QByteArrayView value);
+    // Any argument may be a view into this model (a value read from it, for example). An argument
+    // with a line break would write lines of its own into the text: it is refused (false) and the
+    // model stays as it was.
+    bool writeString(QByteArrayView section, QByteArrayView key, QByteArrayView value);
     void writeInteger(QByteArrayView section, QByteArrayView key, int32_t value);
     void deleteKey(QByteArrayView section, QByteArrayView key);
     // Removes every line of the section; the section itself stays in place.
@@ -218,10 +228,14 @@ private:
 };
 
 // The plain in-memory INI file: loads an existing file, never touches the disk until UpdateFile.
+// Files larger than this are refused before they are read (the default: what one read can hold).
+inline constexpr qint64 kNoFileSizeLimit = qint64(INT32_MAX);
+
 class TMemIniFile {
 public:
-    // Loads the plain file at path when it exists; throws FileError when it cannot be read.
-    explicit TMemIniFile(const QString &path);
+    // Loads the plain file at path when it exists; throws FileError when it cannot be read or is
+    // larger than maxBytes.
+    explicit TMemIniFile(const QString &path, qint64 maxBytes = kNoFileSizeLimit);
     virtual ~TMemIniFile() = default;
     TMemIniFile(const TMemIniFile &) = delete;
     TMemIniFile &operator=(const TMemIniFile &) = delete;
@@ -238,9 +252,9 @@ public:
     {
         return m_model.readInteger(section, key, def);
     }
-    void WriteString(QByteArrayView section, QByteArrayView key, QByteArrayView value)
+    bool WriteString(QByteArrayView section, QByteArrayView key, QByteArrayView value)
     {
-        m_model.writeString(section, key, value);
+        return m_model.writeString(section, key, value);
     }
     void WriteInteger(QByteArrayView section, QByteArrayView key, int32_t value)
     {
@@ -262,8 +276,9 @@ protected:
 // A data file in the scrambled form: unscrambled whole on opening, scrambled again when written.
 class THashIniFile : public TMemIniFile {
 public:
-    // Creates the file empty when it is missing; throws FileError when it cannot be created or read.
-    explicit THashIniFile(const QString &path);
+    // Creates the file empty when it is missing; throws FileError when it cannot be created or read
+    // or is larger than maxBytes.
+    explicit THashIniFile(const QString &path, qint64 maxBytes = kNoFileSizeLimit);
     void UpdateFile() override;
 };
 
@@ -287,6 +302,6 @@ struct DataFileText {
 DataFileText ReadDataFileText(const QString &path, bool plain = false);
 
 // The entry point for data files: plain in raw mode or when asked, else scrambled. Caller owns.
-std::unique_ptr<TMemIniFile> OpenDataIni(const QString &path, bool plain = false);
+std::unique_ptr<TMemIniFile> OpenDataIni(const QString &path, bool plain = false, qint64 maxBytes = kNoFileSizeLimit);
 
 } // namespace bvt

@@ -304,17 +304,18 @@ TEST_F(CharacterFileTest, SaveAndReadKeepsEveryValueExactly)
 TEST_F(CharacterFileTest, NewFileHasTheSectionsInOrderAndSkillNumbers)
 {
     CharacterData data = sample();
-    data.skills = {"feuerball", "SCHLAG", "Unbekannt"};
+    data.skills = {"Feuerball", "SCHLAG", "Schlag", "Unbekannt"};
     bvt::writeCharacterFile(file(), data);
     const QByteArray expected =
         "[Char]\n0=M\xFCller der Gro\xDF" "e = K\xF6nig\n1=M\xF6nch\n2=Keine\n\n"
         "[Sort]\n0=Klassenfilter\n1=Elite-Fertigkeit\n2=Attributfilter\n3=Kapitel Zwei\n4=Magier\n5=Typfilter\n"
         "6=Feuermagie\n7=a=b  c\n\n"
-        "[Info]\n0=42\n1=3\n\n"
-        "[List]\n0=101\n1=103\n2=Unbekannt\n\n";
+        "[Info]\n0=42\n1=4\n\n"
+        "[List]\n0=101\n1=SCHLAG\n2=103\n3=Unbekannt\n\n";
     EXPECT_EQ(folder.readData(QStringLiteral("held.fcd")), expected);
-    // The skill the catalogue lacks is written as its name and read back as that name.
-    EXPECT_EQ(read().data.skills, (QList<QByteArray>{"Feuerball", "Schlag", "Unbekannt"}));
+    // A skill is stored by number where its number reads back as exactly its spelling; the one the
+    // catalogue lacks, and a name in other letter case, are written as their text and read back so.
+    EXPECT_EQ(read().data.skills, (QList<QByteArray>{"Feuerball", "SCHLAG", "Schlag", "Unbekannt"}));
 }
 
 TEST_F(CharacterFileTest, SkillsTheCatalogueLacksSurviveSaveAndReload)

@@ -4,11 +4,17 @@
 
 #include "characters/gui/mCharacter.h"
 #include "mainwindow/gui/mMain.h"
+#include "platform/core/FileName.h"
 #include "startup/core/HandOff.h"
+#include "startup/core/SingleInstance.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QPointer>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace bvt;
 using bvt::test::StartTest;
@@ -68,4 +74,35 @@ TEST_F(CharacterHandOff, ASecondStartsFileOpensOnceInAnEditor)
     EXPECT_TRUE(watch.isNull());
     EXPECT_TRUE(theWindow<TMain>()->OpenFiles.isEmpty());
     EXPECT_EQ(theWindow<TMain>()->EditorCount, 0);
+}
+
+TEST_F(CharacterHandOff, AFileWhoseNameIsNotUtf8OpensWithItsContentAndNoFileBesideIt)
+{
+    installProgram();
+    const auto start = startProgram({QStringLiteral("-offline")});
+    ASSERT_TRUE(start->started());
+    ASSERT_NE(theWindow<TMain>(), nullptr);
+    const QByteArray bytes = encodeFileName(QDir(folder.path()).absolutePath()) + "/Kr\xE4mer.fcd";
+    const QByteArray text = "[Char]\r\n0=Kr\xE4mer\r\n[Info]\r\n0=1\r\n1=1\r\n[List]\r\n0=101\r\n";
+    const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, text.constData(), size_t(text.size())), text.size());
+    ::close(fd);
+    const QStringList before = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+
+    // The second start sends the bytes of its argument as they are.
+    const char *argv[] = {"BVT.exe", bytes.constData()};
+    const QString argument = argumentsAsFileNames(2, argv).at(1);
+    ASSERT_EQ(handOffText(handOffArgument(argument)), bytes);
+    start->ApplicationEventsMessage(bytes);
+
+    const QList<TCharacter *> opened = editors();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first()->FilePath, argument);
+    EXPECT_EQ(opened.first()->EdName->text(), QString::fromUtf8("Krämer"));
+    EXPECT_EQ(opened.first()->model().list(EditorSide::Right).names(), QList<QByteArray>{"Wuchtiger Hieb"});
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), before) << "no empty file beside it";
+    opened.first()->ImCloseClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    removeFileByName(argument);
 }

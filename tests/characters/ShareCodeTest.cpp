@@ -110,15 +110,62 @@ TEST_F(ShareCodeTest, ACharacterComesBackAsItWasAndTwentySkillsFitAChatMessage)
     EXPECT_EQ(read(makeShareCode(empty, cat)), empty);
 }
 
-TEST_F(ShareCodeTest, WhitespaceAndTheLetterCaseOfThePrefixDoNotMatter)
+TEST_F(ShareCodeTest, WhitespaceDoesNotMatterButThePrefixIsExact)
 {
     const CharacterData d = character(5);
     QString code = makeShareCode(d, cat);
-    QString wrapped = QStringLiteral("  \n") + code.left(3).toLower() + code.mid(3, 10);
+    QString wrapped = QStringLiteral("  \n") + code.left(3) + code.mid(3, 10);
     for (qsizetype at = 13; at < code.size(); at += 10)
         wrapped += QStringLiteral("\r\n ") + code.mid(at, 10);
     wrapped += QStringLiteral("\t\n");
     EXPECT_EQ(read(wrapped), d);
+
+    const QString notACode = QString::fromUtf8("Das ist kein Charakter-Code: Ein Code beginnt mit „BVT1:“.");
+    for (const QString &prefix : {QStringLiteral("bvt1:"), QStringLiteral("Bvt1:"), QStringLiteral("bvt01:"),
+                                  QStringLiteral("BVT01:"), QStringLiteral("BVT+1:"), QStringLiteral("BVT1;")})
+        EXPECT_EQ(refusal(prefix + code.mid(5)), notACode) << prefix.toStdString();
+}
+
+// The base64url letters in order: each stands for its index.
+const QString kLetters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_");
+
+TEST_F(ShareCodeTest, OnlyTheTextTheWriterMakesIsACode)
+{
+    // Codes whose base64 text ends inside a group of four letters: the last letter carries bits
+    // beyond the data, which decoding ignores.
+    int tried = 0;
+    for (int skills = 0; skills < 12; ++skills) {
+        const QString good = makeShareCode(character(skills), cat);
+        ASSERT_EQ(read(good), character(skills));
+        EXPECT_EQ(refusal(good + QStringLiteral("A")), kBroken) << "a letter more";
+        EXPECT_EQ(refusal(good + QStringLiteral("AA")), kBroken) << "two letters more";
+        if ((good.size() - 5) % 4 == 0)
+            continue;
+        QString unusedBits = good;
+        unusedBits.back() = kLetters.at(kLetters.indexOf(good.back()) ^ 1);
+        const QByteArray body = good.mid(5).toLatin1();
+        ASSERT_EQ(QByteArray::fromBase64(unusedBits.mid(5).toLatin1(), QByteArray::Base64UrlEncoding),
+                  QByteArray::fromBase64(body, QByteArray::Base64UrlEncoding))
+            << "the same bytes";
+        EXPECT_EQ(refusal(unusedBits), kBroken) << "bits past the data";
+        ++tried;
+    }
+    EXPECT_GT(tried, 0);
+}
+
+TEST_F(ShareCodeTest, SkillNumberDifferencesNeverWrapPastTheLargestNumber)
+{
+    // No filter texts, empty name and classes; two numbers: 5, then 5 + (2^64 - 3), which wraps to 2.
+    const QByteArray wrapping("\xFF\0\0\0\x02\x05\xFD\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01\0", 17);
+    EXPECT_EQ(refusal(codeOf(wrapping)), kBroken);
+    // Up to the largest number, and one past it.
+    const QByteArray largest("\xFF\0\0\0\x02\x05\xFA\xFF\xFF\xFF\x07\0", 12);
+    const std::optional<CharacterData> top = readShareCode(codeOf(largest), cat).character;
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->skills, (QList<QByteArray>{"2147483647", "5"}));
+    QByteArray past = largest;
+    past[6] = char(0xFB);
+    EXPECT_EQ(refusal(codeOf(past)), kBroken);
 }
 
 TEST_F(ShareCodeTest, FiltersAtTheirNoFilterTextsTakeTheReadersTexts)
@@ -160,7 +207,8 @@ TEST_F(ShareCodeTest, CodesThatAreNotOursOrBrokenAreRefusedWithAClearMessage)
         {"bytes after the stream", QStringLiteral("BVT1:") + base64url(QByteArray::fromBase64(good.mid(5).toLatin1(), QByteArray::Base64UrlEncoding) + "xy"), kBroken},
         {"content left over", codeOf(content + "x"), kBroken},
         {"content cut short", codeOf(content.left(content.size() - 1)), kBroken},
-        {"a line break in the name", codeOf(lineBreak), kBroken},
+        {"a line break in the name", codeOf(lineBreak),
+         QString::fromUtf8("Ein Text des Charakters enthält einen Zeilenumbruch; so kann ihn keine Charakterdatei aufnehmen.")},
         {"skill number 0", codeOf(QByteArray("\xFF\0\0\0\1\0\0", 7)), kBroken},
         {"skill number beyond 32 bits", codeOf(QByteArray("\xFF\0\0\0\1\xFF\xFF\xFF\xFF\x0F\0", 11)), kBroken},
         {"more numbers than bytes", codeOf(QByteArray("\xFF\0\0\0\x7F\1", 6)), kBroken},

@@ -117,4 +117,38 @@ TEST_F(ShareCodeToolTest, AProcessReadsTheCodeFromStandardInput)
     EXPECT_EQ(bvt::readCharacterFile(path(QStringLiteral("aus.fcd"))).data.name, "M\xFCller [der Gro\xDF" "e]");
 }
 
+TEST_F(ShareCodeToolTest, StandardInputIsReadToItsEndAcrossPieces)
+{
+    const QString tool = QStringLiteral(BVT_BINARY_DIR "/tools/bvt-tool/bvt-tool");
+    ASSERT_TRUE(QFileInfo(tool).isExecutable()) << "build the bvt-tool target first";
+    const QByteArray code = codeOf(path(QStringLiteral("held.fcd"))).toLatin1();
+    QProcess process;
+    process.start(tool, withProgram({QStringLiteral("from-share-code"), QStringLiteral("-"), path(QStringLiteral("aus.fcd"))}));
+    ASSERT_TRUE(process.waitForStarted(60000));
+    // A pipe delivers what was written so far: the first read sees only the first half.
+    process.write(code.left(code.size() / 2));
+    ASSERT_TRUE(process.waitForBytesWritten(10000));
+    EXPECT_FALSE(process.waitForFinished(1500)) << process.readAllStandardError().toStdString();
+    process.write(code.mid(code.size() / 2) + "\n");
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(bvt::readCharacterFile(path(QStringLiteral("aus.fcd"))).data.name, "M\xFCller [der Gro\xDF" "e]");
+
+    // Far more than any code: read only up to the limit, and refused as too large.
+    process.start(tool, withProgram({QStringLiteral("from-share-code"), QStringLiteral("-"), path(QStringLiteral("gross.fcd"))}));
+    ASSERT_TRUE(process.waitForStarted(60000));
+    const QByteArray block(1 << 20, 'A');
+    process.write("BVT1:");
+    for (int i = 0; i < 12 && process.state() == QProcess::Running; ++i) {
+        process.write(block);
+        process.waitForBytesWritten(10000);
+    }
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(process.readAllStandardError().contains("zu gro")) ;
+    EXPECT_FALSE(folder.exists(QStringLiteral("gross.fcd")));
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // bvt-tool diff: the skill changes between two skill lists, one line per change and column, and
 // its exit codes; and the demo's second catalogue version that a demo update brings.
 #include "Commands.h"
+#include "Diff.h"
 #include "Pack.h"
 
 #include "data/IniFile.h"
@@ -75,6 +76,20 @@ TEST(DiffTool, ComparesProgramFoldersAndSkillFilesInEitherForm)
     const ToolRun back = runDiff({folder.path("new"), folder.path("old")});
     EXPECT_EQ(back.code, 1);
     EXPECT_EQ(back.out, QStringLiteral("changed=9 0\nchanged=9 10\nadded=10\nremoved=11\n"));
+}
+
+TEST(DiffTool, ControlCharactersOfAListArePrintedEscaped)
+{
+    ProgramFolder folder;
+    // A terminal escape that would clear the screen, and a backslash, which escapes must keep
+    // apart from them.
+    folder.writeRaw("before.txt", skillList({{"100", "Hieb", "0"}}));
+    folder.writeRaw("after.txt", skillList({{"100", "Hieb", "0"}, {"7\x1b[2J\\x07", "Falle", "0"}}));
+    const ToolRun r = runDiff({folder.path("before.txt"), folder.path("after.txt"), QStringLiteral("--raw")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out.toStdString(), "added=7\\x1b[2J\\\\x07\n");
+    EXPECT_EQ(tool::printableText(QString::fromUtf8("Gr\u00fcn\r\n\u0085\u007f")),
+              QString::fromUtf8("Gr\u00fcn\\x0d\\x0a\\x85\\x7f"));
 }
 
 TEST(DiffTool, NoChangesExitsWithZeroAndPrintsNothing)

@@ -24,7 +24,7 @@ QString skillFileOf(const QString &argument)
 
 void addLines(const SkillChange &change, std::vector<std::pair<int, QString>> &lines)
 {
-    const QString number = fromAnsi(change.number);
+    const QString number = printableText(fromAnsi(change.number));
     switch (change.kind) {
     case SkillChange::Kind::Removed:
         lines.emplace_back(-1, QStringLiteral("removed=") + number);
@@ -40,6 +40,21 @@ void addLines(const SkillChange &change, std::vector<std::pair<int, QString>> &l
 }
 
 } // namespace
+
+QString printableText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        // C0 and C1 control characters and DEL: a terminal would act on them.
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0) || u == u'\\')
+            out += u == u'\\' ? QStringLiteral("\\\\") : QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
 
 QStringList diffLines(const CatalogueComparison &comparison)
 {
@@ -83,7 +98,7 @@ int diff(const QStringList &args, QTextStream &out, QTextStream &err)
         QString problem;
         if (!loadSkillFile(skillFileOf(files[0]), raw, before, &problem) ||
             !loadSkillFile(skillFileOf(files[1]), raw, after, &problem)) {
-            err << "error: cannot read " << problem << "\n";
+            err << "error: cannot read " << printableText(problem) << "\n";
             return 2;
         }
         const CatalogueComparison comparison = compareSkillTables(before, after);
@@ -91,7 +106,7 @@ int diff(const QStringList &args, QTextStream &out, QTextStream &err)
             out << line << "\n";
         return comparison.empty() ? 0 : 1;
     } catch (const std::exception &e) {
-        err << "error: " << errorText(e).replace(QLatin1Char('\n'), QLatin1Char(' ')) << "\n";
+        err << "error: " << printableText(errorText(e)) << "\n";
         return 2;
     }
 }

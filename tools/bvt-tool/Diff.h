@@ -13,6 +13,10 @@ struct CatalogueComparison;
 
 namespace bvt::tool {
 
+// The text with every control character (and the backslash) written as an escape ("\x1b",
+// "\\"), so that texts from a list cannot act on the terminal or forge lines.
+QString printableText(const QString &text);
+
 // The output lines of a comparison, in order.
 QStringList diffLines(const CatalogueComparison &comparison);
 

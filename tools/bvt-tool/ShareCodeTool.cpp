@@ -63,13 +63,22 @@ bool useProgramFolder(const ShareArgs &args, QTextStream &err)
     return true;
 }
 
-// A code from standard input, read only up to the longest code that can be accepted.
+// A code from standard input, read to its end (a pipe gives it in pieces), but only up to the
+// longest code that can be accepted: one byte more makes the reader refuse it as too large.
 QString readCodeFromStdin()
 {
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
         return {};
-    return QString::fromUtf8(in.read(kMaxShareCodeLength * 4 + 1));
+    const qint64 limit = kMaxShareCodeLength * 4 + 1;
+    QByteArray bytes;
+    while (bytes.size() < limit) {
+        const QByteArray piece = in.read(limit - bytes.size());
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+    }
+    return QString::fromUtf8(bytes);
 }
 
 } // namespace
@@ -82,7 +91,13 @@ int shareCode(const QStringList &args, QTextStream &out, QTextStream &err)
     const QString file = parsed->positional[0];
     if (!checkReadable(file, err) || !useProgramFolder(*parsed, err))
         return 1;
-    out << makeShareCode(readCharacterFile(file).data) << "\n";
+    QString problem;
+    const QString code = makeShareCode(readCharacterFile(file).data, &problem);
+    if (code.isEmpty()) {
+        err << "error: " << problem << "\n";
+        return 1;
+    }
+    out << code << "\n";
     return 0;
 }
 

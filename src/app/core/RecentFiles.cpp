@@ -1,6 +1,7 @@
 #include "app/core/RecentFiles.h"
 
 #include "platform/core/FileError.h"
+#include "platform/core/FileName.h"
 #include "platform/core/FileIdentity.h"
 #include "data/Folders.h"
 #include "data/IniFile.h"
@@ -22,7 +23,7 @@ QStringList readFrom(const TMemIniFile &settings)
         const QByteArray stored = settings.ReadString(kSection, QByteArray::number(i), "");
         if (stored.isEmpty())
             continue;
-        const QString path = QFile::decodeName(stored);
+        const QString path = decodeFileName(stored);
         if (!paths.contains(path))
             paths << path;
     }
@@ -36,8 +37,14 @@ void store(const QStringList &paths)
     try {
         const auto settings = openSettings();
         settings->model().clearSection(kSection);
-        for (int i = 0; i < paths.size() && i < kMaxRecentFiles; ++i)
-            settings->WriteString(kSection, QByteArray::number(i), QFile::encodeName(paths[i]));
+        int key = 0;
+        for (const QString &path : paths) {
+            // A name that would not read back as itself (a line break in it) is not listed.
+            const QByteArray stored = encodeFileName(path);
+            if (key < kMaxRecentFiles && readsBackAsIniValue(stored)
+                && settings->WriteString(kSection, QByteArray::number(key), stored))
+                ++key;
+        }
         settings->UpdateFile();
     } catch (const FileError &) {
     }

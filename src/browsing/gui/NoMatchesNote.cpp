@@ -8,6 +8,7 @@ namespace bvt {
 NoMatchesNote::NoMatchesNote(QAbstractItemView *view) : QLabel(kText, view->viewport()), m_area(view->viewport())
 {
     setObjectName(QStringLiteral("NoMatches"));
+    setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignCenter);
     // Clicks and the wheel still reach the view underneath.
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -106,6 +106,7 @@ void SkillDetailPaneView::showCostIcons(int row)
         },
         [&](const QByteArray &value) {
             auto label = std::make_unique<QLabel>(m_window);
+            label->setTextFormat(Qt::PlainText);
             label->hide();
             ApplyStyleFont(label.get());
             label->setText(fromAnsi(value));

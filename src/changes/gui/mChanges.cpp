@@ -5,9 +5,12 @@
 #include "browsing/gui/SkillDetailPaneView.h"
 #include "characters/gui/mCharacter.h"
 #include "app/core/RecentFiles.h"
+#include "network/core/Transfer.h"
 #include "platform/core/FileError.h"
 #include "platform/core/TextCodec.h"
+#include "platform/core/FileName.h"
 #include "platform/gui/CutTextTips.h"
+#include "platform/gui/PlainText.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/PictureControl.h"
@@ -22,6 +25,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QStyledItemDelegate>
@@ -243,7 +247,8 @@ void TChanges::compare()
     auto earlier = std::make_unique<Catalogue>();
     QString error;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool read = loadSkillFile(previousCataloguePath(), runState().RawMode, *earlier, &error);
+    // The kept list was once a download: anything larger than a download may be is no list of ours.
+    const bool read = loadSkillFile(previousCataloguePath(), runState().RawMode, *earlier, &error, MaxListAnswerBytes);
     CatalogueComparison comparison;
     if (read)
         comparison = compareSkillTables(*earlier, catalogue());
@@ -295,7 +300,7 @@ void TChanges::showChange(const SkillChange *change)
         const QStringList cells = {columnCaption(d.column), fromAnsi(d.before), arrow, fromAnsi(d.after)};
         for (int c = 0; c < int(cells.size()); ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
-            item->setToolTip(cells[c]);
+            item->setToolTip(plainTip(cells[c]));
             if (c == 0) {
                 QFont bold = LiColumns->font();
                 bold.setBold(true);
@@ -334,10 +339,10 @@ void TChanges::listTouchedCharacters()
         for (const QByteArray &skill : character.skills)
             skills << fromAnsi(skill);
         auto *item = new QListWidgetItem(QStringLiteral("%1 (%2): %3")
-                                             .arg(fromAnsi(character.name), QFileInfo(character.path).fileName(),
+                                             .arg(fromAnsi(character.name), QFileInfo(shownFileName(character.path)).fileName(),
                                                   skills.join(QStringLiteral(", "))),
                                          LiCharacters);
-        item->setToolTip(character.path);
+        item->setToolTip(plainTip(QDir::toNativeSeparators(shownFileName(character.path))));
     }
     if (m_touched.empty()) {
         auto *none = new QListWidgetItem(QString::fromUtf8("Keiner der zuletzt geöffneten Charaktere ist betroffen."),

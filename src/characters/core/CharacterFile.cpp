@@ -1,5 +1,7 @@
 #include "characters/core/CharacterFile.h"
 
+#include "platform/core/FileError.h"
+#include "platform/core/FileName.h"
 #include "platform/core/TextCodec.h"
 #include "presentation/core/Language.h"
 #include "data/Catalogue.h"
@@ -14,6 +16,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <optional>
 #include <numeric>
 #include <vector>
 
@@ -62,10 +65,10 @@ bool holdsCharacterSections(const TMemIniFile &ini)
 // a character.
 std::unique_ptr<TMemIniFile> openForReading(const QString &path)
 {
-    std::unique_ptr<TMemIniFile> plain = OpenDataIni(path, true);
+    std::unique_ptr<TMemIniFile> plain = OpenDataIni(path, true, kMaxCharacterFileBytes);
     if (!plain->model().keys(kInfo).empty())
         return plain;
-    std::unique_ptr<TMemIniFile> second = OpenDataIni(path, false);
+    std::unique_ptr<TMemIniFile> second = OpenDataIni(path, false, kMaxCharacterFileBytes);
     if (holdsCharacterSections(*second))
         return second;
     if (holdsCharacterSections(*plain))
@@ -139,6 +142,54 @@ int32_t readNumberForm(const TMemIniFile &ini, int32_t count, QList<QByteArray> 
     return count - int32_t(indices.size());
 }
 
+// The number a skill is stored as: the catalogue's number of the name, when reading that number
+// gives exactly this name (a name in other letter case, or a number two rows share, would come
+// back as another spelling).
+std::optional<QByteArrayView> storedNumberOf(const Catalogue &cat, const QByteArray &skill)
+{
+    const int row = cat.column(Catalogue::Name).indexOfIgnoreCase(skill);
+    if (row < 0)
+        return std::nullopt;
+    const QByteArrayView number = cat.cell(Catalogue::Number, row);
+    int32_t value = 0;
+    if (!parseIniInteger(number, &value) || value <= 0)
+        return std::nullopt;
+    const int back = cat.column(Catalogue::Number).indexOfIgnoreCase(number);
+    if (back < 0 || cat.cell(Catalogue::Name, back) != QByteArrayView(skill))
+        return std::nullopt;
+    return number;
+}
+
+// The List entry of a skill stored by number: its number, or its text.
+QByteArrayView numberEntryOf(const Catalogue &cat, const QByteArray &skill)
+{
+    return storedNumberOf(cat, skill).value_or(QByteArrayView(skill));
+}
+
+// True when the skill, stored by number, reads back as itself: by its number, or as a text that
+// is no integer, or a positive one that names no catalogue row.
+bool readsBackByNumber(const Catalogue &cat, const QByteArray &skill)
+{
+    if (storedNumberOf(cat, skill))
+        return true;
+    int32_t number = 0;
+    if (!parseIniInteger(skill, &number))
+        return true;
+    return number > 0 && cat.column(Catalogue::Number).indexOfIgnoreCase(skill) < 0;
+}
+
+bool storedByNumber(const Catalogue &cat, const QList<QByteArray> &skills)
+{
+    return std::all_of(skills.begin(), skills.end(), [&cat](const QByteArray &s) { return readsBackByNumber(cat, s); });
+}
+
+void writeValue(TMemIniFile &ini, QByteArrayView section, QByteArrayView key, QByteArrayView value)
+{
+    // characterStorageProblem has been asked before: a refused value here is a fault of the program.
+    if (!ini.WriteString(section, key, value))
+        throw FileError(ini.fileName(), QString::fromUtf8("Ein Wert enthält einen Zeilenumbruch."));
+}
+
 void fillCharacter(TMemIniFile &ini, const CharacterData &data, const CharacterProgress &progress)
 {
     // Every key of an earlier save goes, also those behind a gap that an unknown skill left.
@@ -146,19 +197,17 @@ void fillCharacter(TMemIniFile &ini, const CharacterData &data, const CharacterP
 
     const auto chars = charValues(data);
     for (size_t i = 0; i < chars.size(); ++i)
-        ini.WriteString(kChar, keyOf(qint64(i)), *chars[i]);
+        writeValue(ini, kChar, keyOf(qint64(i)), *chars[i]);
     for (size_t i = 0; i < data.filters.size(); ++i)
-        ini.WriteString(kSort, keyOf(qint64(i)), data.filters[i]);
+        writeValue(ini, kSort, keyOf(qint64(i)), data.filters[i]);
     ini.WriteString(kInfo, kVersionKey, GetVersionText(1));
-    const qsizetype count = data.skills.size();
-    ini.WriteInteger(kInfo, kCountKey, int32_t(count));
-
     const Catalogue &cat = catalogue();
+    const bool byNumber = storedByNumber(cat, data.skills);
+    const qsizetype count = data.skills.size();
+    ini.WriteInteger(kInfo, kCountKey, byNumber ? int32_t(count) : 0);
+
     for (qsizetype k = 0; k < count; ++k) {
-        const int row = cat.column(Catalogue::Name).indexOfIgnoreCase(data.skills[k]);
-        // A skill the catalogue lacks keeps the text it was read as: an unknown number reads back
-        // as that number, a name as that name.
-        ini.WriteString(kList, keyOf(k), row >= 0 ? cat.cell(Catalogue::Number, row) : QByteArrayView(data.skills[k]));
+        writeValue(ini, kList, keyOf(k), byNumber ? numberEntryOf(cat, data.skills[k]) : QByteArrayView(data.skills[k]));
         report(progress, percentOf(k + 1, count));
     }
 }
@@ -166,9 +215,9 @@ void fillCharacter(TMemIniFile &ini, const CharacterData &data, const CharacterP
 // A failed first save must not leave an empty file that would read as a blank character.
 void removeEmptyStub(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.isFile() && info.size() == 0)
-        QFile::remove(path);
+    const FileStatus status = fileStatus(path);
+    if (status.exists && !status.isDir && status.size == 0)
+        removeFileByName(path);
 }
 
 // The list boxes of the character windows sort with a locale's case-insensitive collation. The
@@ -265,17 +314,50 @@ QString incompleteCharacterSaveQuestion(const CharacterReadResult &read, const Q
 void writeCharacterFile(const QString &path, const CharacterData &data, const CharacterProgress &progress)
 {
     // Outside raw mode opening creates a missing file empty.
-    const bool createsFile = !runState().RawMode && !QFileInfo::exists(path);
-    const std::unique_ptr<TMemIniFile> ini = OpenDataIni(path, false);
+    if (const QString problem = characterStorageProblem(data); !problem.isEmpty())
+        throw FileError(path, problem);
+    const bool createsFile = !runState().RawMode && !fileStatus(path).exists;
+    const std::unique_ptr<TMemIniFile> ini = OpenDataIni(path, false, kMaxCharacterFileBytes);
     try {
         // A failure while filling writes nothing: a half-filled character never replaces the old file.
-        fillCharacter(*ini, data, progress);
+        fillCharacter(*ini, storedCharacter(data), progress);
         ini->UpdateFile();
     } catch (...) {
         if (createsFile)
             removeEmptyStub(path);
         throw;
     }
+}
+
+QString characterStorageProblem(const CharacterData &data) { return characterStorageProblem(data, catalogue()); }
+
+QString characterStorageProblem(const CharacterData &data, const Catalogue &cat)
+{
+    const auto inLine = [](const QByteArray &text) { return !breaksIniLine(text); };
+    if (!std::all_of(data.filters.begin(), data.filters.end(), inLine) || !inLine(data.name) || !inLine(data.class1)
+        || !inLine(data.class2) || !std::all_of(data.skills.begin(), data.skills.end(), inLine))
+        return QString::fromUtf8("Ein Text des Charakters enthält einen Zeilenumbruch; so kann ihn keine "
+                                 "Charakterdatei aufnehmen.");
+    const auto readsBack = [](const QByteArray &text) { return readsBackAsIniValue(text); };
+    if (!std::all_of(data.skills.begin(), data.skills.end(), readsBack))
+        return QString::fromUtf8("Eine Fertigkeit des Charakters beginnt oder endet mit einem Leer- oder "
+                                 "Steuerzeichen; so kann sie keine Charakterdatei aufnehmen.");
+    if (!storedByNumber(cat, data.skills) && data.skills.contains(kNoMoreNames.toByteArray()))
+        return QString::fromUtf8("Die Fertigkeiten „None“ und „%1“ können nicht zusammen in einer Charakterdatei "
+                                 "stehen.")
+            .arg(fromAnsi(*std::find_if(data.skills.begin(), data.skills.end(), [&cat](const QByteArray &s) {
+                return !readsBackByNumber(cat, s);
+            })));
+    return {};
+}
+
+CharacterData storedCharacter(CharacterData data)
+{
+    for (QByteArray *text : charValues(data))
+        *text = trimmedIni(*text).toByteArray();
+    for (QByteArray &text : data.filters)
+        text = trimmedIni(text).toByteArray();
+    return data;
 }
 
 int compareSkillNames(QByteArrayView a, QByteArrayView b)

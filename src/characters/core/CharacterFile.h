@@ -12,6 +12,8 @@
 
 namespace bvt {
 
+class Catalogue;
+
 struct CharacterData {
     enum Filter {
         ClassLeft = 0, TypeLeft, AttributeLeft, ChapterLeft,
@@ -51,6 +53,9 @@ struct CharacterReadResult {
 // pending events here).
 using CharacterProgress = std::function<void(int position)>;
 
+// A character file larger than this is refused before it is read (100,000 skills take about 1.5 MiB).
+inline constexpr qint64 kMaxCharacterFileBytes = qint64(8) * 1024 * 1024;
+
 // The path with its extension (if any) replaced by ".fcd".
 QString withCharacterExtension(const QString &path);
 
@@ -60,12 +65,26 @@ QString withCharacterExtension(const QString &path);
 // cannot be read.
 CharacterReadResult readCharacterFile(const QString &path, const CharacterProgress &progress = {});
 
+// Why the character cannot be written so that it reads back as it is (German, one sentence), or
+// empty when it can. No text can hold a line break; a skill cannot begin or end with a blank or a
+// control character (reading trims them off); a skill list cannot hold both the text "None" (which
+// ends a list stored by name) and a text that a list stored by number would read as another skill.
+QString characterStorageProblem(const CharacterData &data);
+QString characterStorageProblem(const CharacterData &data, const Catalogue &cat);
+// The character as a file stores it: the name, the classes and the filter texts without the
+// blanks and control characters at their ends, which reading would trim off.
+CharacterData storedCharacter(CharacterData data);
+
 // Writes a character over path (scrambled, or plain in raw mode), keeping other sections and keys
-// of an existing file in place; a skill the catalogue lacks is written as its stored text (the
-// unknown number or the name it was read as), so it comes back on the next read.
+// of an existing file in place. The skills are stored by number where the number reads back as
+// exactly that name; any other skill (one the catalogue lacks, a name in other letter case) keeps
+// its text, so it comes back on the next read.
+// When such a text would read back as something else by number ("0", "-7", or the number of a
+// catalogue skill), the whole list is stored by name instead, which every reader reads as text.
 // data.skills is written in the order given (the editor keeps it sorted).
-// Throws FileError when the file cannot be written; the old file then stays as it was, and a file
-// that did not exist before is not left behind.
+// The texts are written as storedCharacter gives them. Throws FileError when the file cannot be
+// written or the character cannot be stored (characterStorageProblem); the old file then stays as
+// it was, and a file that did not exist before is not left behind.
 void writeCharacterFile(const QString &path, const CharacterData &data, const CharacterProgress &progress = {});
 
 // The user's words for a refused file (German, naming the file), and for a number-form list that

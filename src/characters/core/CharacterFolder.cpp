@@ -1,6 +1,7 @@
 #include "characters/core/CharacterFolder.h"
 
 #include "platform/core/FileError.h"
+#include "platform/core/FileName.h"
 #include "data/Folders.h"
 #include "data/IniFile.h"
 
@@ -14,12 +15,6 @@ namespace {
 
 constexpr char kSection[] = "Settings";
 constexpr char kKey[] = "CharacterFolder";
-
-// File names are bytes on this system; they are stored as such, so any folder round-trips.
-bool storableInLine(const QByteArray &value)
-{
-    return !value.isEmpty() && !value.contains('\n') && !value.contains('\r') && trimmedIni(value) == value;
-}
 
 QByteArray storedFolder()
 {
@@ -35,8 +30,8 @@ QByteArray storedFolder()
 QString characterFolder()
 {
     const QByteArray stored = storedFolder();
-    const QString folder = QFile::decodeName(stored);
-    if (!stored.isEmpty() && QFileInfo(folder).isDir())
+    const QString folder = decodeFileName(stored);
+    if (!stored.isEmpty() && fileStatus(folder).isDir)
         return folder;
     return QDir::homePath();
 }
@@ -45,8 +40,9 @@ void rememberCharacterFolder(const QString &chosenFile)
 {
     if (chosenFile.isEmpty())
         return;
-    const QByteArray folder = QFile::encodeName(QFileInfo(chosenFile).absolutePath());
-    if (!storableInLine(folder))
+    // File names are bytes on this system; they are stored as such, so any folder round-trips.
+    const QByteArray folder = encodeFileName(QFileInfo(chosenFile).absolutePath());
+    if (folder.isEmpty() || !readsBackAsIniValue(folder))
         return;
     // Only a convenience: the file the user chose is opened or saved all the same.
     try {

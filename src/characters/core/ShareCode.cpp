@@ -22,6 +22,13 @@ const QString kBroken = QString::fromUtf8("Der Charakter-Code ist beschädigt od
 const QString kTooLarge = QString::fromUtf8("Der Charakter-Code ist zu groß.");
 const QString kOtherVersion =
     QString::fromUtf8("Der Charakter-Code hat die Version %1; dieses Programm liest nur Codes der Version %2.");
+const QString kTrimmedText =
+    QString::fromUtf8("Ein Text im Charakter-Code beginnt oder endet mit einem Leer- oder Steuerzeichen; so kann ihn "
+                      "keine Charakterdatei aufnehmen.");
+const QString kNoCode = QString::fromUtf8("Der Charakter kann nicht als Code weitergegeben werden: %1");
+const QString kTextTooLong = QString::fromUtf8("Ein Text ist länger als %1 Bytes.").arg(kMaxShareText);
+const QString kTooManySkills = QString::fromUtf8("Er hat mehr als %1 Fertigkeiten.").arg(kMaxShareSkills);
+const QString kCodeTooLarge = QString::fromUtf8("Der Code würde zu groß.");
 
 ShareCodeResult refused(const QString &message) { return {std::nullopt, message}; }
 
@@ -73,8 +80,8 @@ public:
             return uint8_t(fail());
         return static_cast<uint8_t>(m_content[m_at++]);
     }
-    // A text of a character: bounded, and without control characters, which would break the lines
-    // of the character file it may end up in.
+    // A text of a character, bounded. Whether a character file can hold it is asked of the whole
+    // character once it is read.
     QByteArray text()
     {
         const uint64_t length = number();
@@ -84,10 +91,6 @@ public:
         }
         const QByteArrayView bytes = m_content.sliced(m_at, qsizetype(length));
         m_at += qsizetype(length);
-        if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<uint8_t>(c) < 0x20; })) {
-            fail();
-            return {};
-        }
         return bytes.toByteArray();
     }
     // A count of entries that take at least one byte each, so it cannot exceed what is left.
@@ -206,9 +209,14 @@ ShareCodeResult parseContent(const QByteArray &content, const Catalogue &cat)
     data.skills.reserve(numbers);
     const TextList &numberColumn = cat.column(Catalogue::Number);
     uint64_t number = 0;
+    constexpr uint64_t largest = uint64_t(std::numeric_limits<int32_t>::max());
     for (qsizetype i = 0; i < numbers && !in.broken(); ++i) {
-        number += in.number();
-        if (number == 0 || number > uint64_t(std::numeric_limits<int32_t>::max()))
+        // Compared before adding: a difference near 2^64 must not wrap round to a small number.
+        const uint64_t difference = in.number();
+        if (difference > largest - number)
+            return refused(kBroken);
+        number += difference;
+        if (number == 0)
             return refused(kBroken);
         // As a character file's number entry: the catalogue's name, or the number where it has none.
         const QByteArray text = QByteArray::number(number);
@@ -222,6 +230,10 @@ ShareCodeResult parseContent(const QByteArray &content, const Catalogue &cat)
         data.skills.append(in.text());
     if (in.broken() || !in.atEnd())
         return refused(kBroken);
+    if (storedCharacter(data) != data)
+        return refused(kTrimmedText);
+    if (const QString problem = characterStorageProblem(data, cat); !problem.isEmpty())
+        return refused(problem);
     sortSkillNames(data.skills);
     return {std::move(data), {}};
 }
@@ -273,11 +285,32 @@ QString shareCodeFromContent(const QByteArray &content)
            + QString::fromLatin1(deflated(content).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-QString makeShareCode(const CharacterData &data) { return makeShareCode(data, catalogue()); }
+QString makeShareCode(const CharacterData &data, QString *error) { return makeShareCode(data, catalogue(), error); }
 
-QString makeShareCode(const CharacterData &data, const Catalogue &cat)
+QString makeShareCode(const CharacterData &data, const Catalogue &cat, QString *error)
 {
-    return shareCodeFromContent(shareCodeContent(data, cat));
+    const CharacterData stored = storedCharacter(data);
+    const auto refuse = [error](const QString &reason) {
+        if (error)
+            *error = kNoCode.arg(reason);
+        return QString();
+    };
+    if (const QString problem = characterStorageProblem(stored, cat); !problem.isEmpty())
+        return refuse(problem);
+    const auto tooLong = [](const QByteArray &text) { return text.size() > kMaxShareText; };
+    if (tooLong(stored.name) || tooLong(stored.class1) || tooLong(stored.class2)
+        || std::any_of(stored.filters.begin(), stored.filters.end(), tooLong)
+        || std::any_of(stored.skills.begin(), stored.skills.end(), tooLong))
+        return refuse(kTextTooLong);
+    if (stored.skills.size() > kMaxShareSkills)
+        return refuse(kTooManySkills);
+    const QByteArray content = shareCodeContent(stored, cat);
+    if (content.size() > kMaxShareContent)
+        return refuse(kCodeTooLarge);
+    QString code = shareCodeFromContent(content);
+    if (code.size() > kMaxShareCodeLength)
+        return refuse(kCodeTooLarge);
+    return code;
 }
 
 ShareCodeResult readShareCode(QStringView code) { return readShareCode(code, catalogue()); }
@@ -292,7 +325,8 @@ ShareCodeResult readShareCode(QStringView code, const Catalogue &cat)
         if (!c.isSpace())
             text.append(c);
 
-    static const QRegularExpression prefix(QStringLiteral("^BVT(\\d{1,9}):"), QRegularExpression::CaseInsensitiveOption);
+    // Exactly as written: upper case, a version without leading zeros.
+    static const QRegularExpression prefix(QStringLiteral("^BVT([1-9]\\d{0,8}):"));
     const QRegularExpressionMatch match = prefix.match(text);
     if (!match.hasMatch())
         return refused(kNotACode);
@@ -307,7 +341,9 @@ ShareCodeResult readShareCode(QStringView code, const Catalogue &cat)
         return refused(kBroken);
     const auto decoded = QByteArray::fromBase64Encoding(body.toLatin1(), QByteArray::Base64UrlEncoding
                                                                              | QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
+    // Only the text the writer makes: a letter more, or bits set past the data in the last letter,
+    // decode to the same bytes but are no code of this program.
+    if (!decoded || decoded.decoded.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals) != body.toLatin1())
         return refused(kBroken);
 
     QByteArray content;

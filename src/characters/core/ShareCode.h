@@ -7,9 +7,15 @@
 //
 // Codes come from strangers. Reading is bounded in time and memory: the code's length, the size
 // it inflates to, every text and the number of skills have limits, and anything that does not
-// parse exactly (wrong prefix, broken base64, a damaged stream or checksum, bytes left over,
-// control characters that would break a character file's lines) is refused with a German
-// message. Reading only returns data: nothing is written.
+// parse exactly (another prefix than "BVT1:", broken base64 or bits after its data, a damaged
+// stream or checksum, bytes left over, a skill number past the largest) is refused with a German
+// message. So is a character that a character file could not store as it is (a line break in a
+// text, blanks or control characters at a text's ends, see characterStorageProblem): every code
+// read, saved and made again gives the same code. Reading only returns data: nothing is written.
+//
+// Making a code refuses, with a German message, a character that the reader would refuse: one
+// over the limits or one that characterStorageProblem names. The texts that a file stores trimmed
+// (name, classes, filters) are trimmed first, as saving would.
 #include "characters/core/CharacterFile.h"
 
 #include <QString>
@@ -28,9 +34,10 @@ inline constexpr qsizetype kMaxShareContent = 4 * 1024 * 1024;    // bytes after
 inline constexpr qsizetype kMaxShareText = 4096;                  // bytes of one text
 inline constexpr qsizetype kMaxShareSkills = 100000;
 
-// The code of a character, one line.
-QString makeShareCode(const CharacterData &data);
-QString makeShareCode(const CharacterData &data, const Catalogue &cat);
+// The code of a character, one line; empty when the character cannot travel as a code, and then
+// error (when given) says why.
+QString makeShareCode(const CharacterData &data, QString *error = nullptr);
+QString makeShareCode(const CharacterData &data, const Catalogue &cat, QString *error = nullptr);
 
 struct ShareCodeResult {
     // The character, its skills sorted as a file's are; empty when the code was refused.

@@ -3,6 +3,8 @@
 #include "characters/core/CharacterEditorModel.h"
 #include "characters/core/CharacterFile.h"
 
+#include "platform/core/FileName.h"
+
 #include <QFileInfo>
 #include <QSet>
 
@@ -46,7 +48,7 @@ std::vector<TouchedCharacter> touchedCharacters(const QStringList &paths, const 
         return out;
     for (const QString &path : paths) {
         // Reading a missing file would create it.
-        if (!QFileInfo(path).isFile())
+        if (const FileStatus status = fileStatus(path); !status.exists || status.isDir)
             continue;
         CharacterReadResult read;
         try {

@@ -17,7 +17,9 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/ContextMenus.h"
+#include "platform/core/FileName.h"
 #include "platform/gui/CutTextTips.h"
+#include "platform/gui/PlainText.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/PictureControl.h"
 #include "platform/gui/ProgressWindow.h"
@@ -457,6 +459,7 @@ void TCharacter::buildSide(const SideLayout &layout)
     s.pane = new SkillDetailPaneView(this, picture, description, layout.pane, SkillDetailPaneView::ErrorMode::Silent);
 
     auto *status = new QLabel(QStringLiteral("0 / 0"), this);
+    status->setTextFormat(Qt::PlainText);
     status->setObjectName(QStringLiteral("LbStatus") + suffix);
     status->setGeometry(layout.status);
     s.status = this->*layout.statusLabel = status;
@@ -1008,7 +1011,7 @@ bool TCharacter::eventFilter(QObject *watched, QEvent *event)
 
 QString TCharacter::titleText() const
 {
-    const QString name = FilePath.isEmpty() ? kNewCharacterTitle : QFileInfo(FilePath).fileName();
+    const QString name = FilePath.isEmpty() ? kNewCharacterTitle : QFileInfo(shownFileName(FilePath)).fileName();
     return Modified ? name + kUnsavedMark : name;
 }
 
@@ -1023,7 +1026,7 @@ void TCharacter::updateTitle()
     LbTitle->setPalette(colours);
     const QString text = m_note.isEmpty() ? titleText() : m_note;
     LbTitle->setText(LbTitle->fontMetrics().elidedText(text, Qt::ElideMiddle, LbTitle->width()));
-    LbTitle->setToolTip(FilePath.isEmpty() ? QString() : QDir::toNativeSeparators(FilePath));
+    LbTitle->setToolTip(FilePath.isEmpty() ? QString() : plainTip(QDir::toNativeSeparators(shownFileName(FilePath))));
 }
 
 void TCharacter::showNote(const QString &note)
@@ -1062,7 +1065,13 @@ void TCharacter::Redo() { restoreSkills(m_history.redo(m_model.skillsState())); 
 
 void TCharacter::CopyShareCode()
 {
-    QGuiApplication::clipboard()->setText(makeShareCode(currentCharacter()));
+    QString problem;
+    const QString code = makeShareCode(currentCharacter(), &problem);
+    if (code.isEmpty()) {
+        Dialogs::message(problem);
+        return;
+    }
+    QGuiApplication::clipboard()->setText(code);
     showNote(QStringLiteral("Charakter-Code kopiert"));
 }
 

@@ -6,7 +6,9 @@
 #include "app/core/RecentFiles.h"
 #include "app/gui/WindowOpener.h"
 #include "platform/core/TextCodec.h"
+#include "platform/core/FileName.h"
 #include "platform/gui/Application.h"
+#include "platform/gui/PlainText.h"
 #include "platform/gui/ContextMenus.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/Dialogs.h"
@@ -71,7 +73,7 @@ const QString kRecentGone = QString::fromUtf8("Die Datei „%1“ gibt es nicht 
 // "&3  held.fcd  (/home/anna/Charaktere)": the number is the entry's key in the menu.
 QString recentEntryText(int index, const QString &path, const QFontMetrics &metrics)
 {
-    const QFileInfo file(path);
+    const QFileInfo file(shownFileName(path));
     QString name = file.fileName();
     QString folder = metrics.elidedText(QDir::toNativeSeparators(file.absolutePath()), Qt::ElideMiddle, 320);
     name.replace(QLatin1Char('&'), QStringLiteral("&&"));
@@ -226,9 +228,9 @@ void TMain::OpenRecentFile(const QString &path)
 {
     if (!proceeds(decideLoad(*this, ListsLoaded())))
         return;
-    if (!QFileInfo(path).isFile()) {
+    if (const FileStatus status = fileStatus(path); !status.exists || status.isDir) {
         removeRecentFile(path);
-        Dialogs::message(kRecentGone.arg(QDir::toNativeSeparators(path)));
+        Dialogs::message(kRecentGone.arg(QDir::toNativeSeparators(shownFileName(path))));
         return;
     }
     openCharacterFile(path);
@@ -265,7 +267,7 @@ QMenu *TMain::createContextMenu()
         QAction *entry = addDeferredEntry(menu, recentEntryText(i, path, menu->fontMetrics()), {}, this,
                                           [this, path] { runGuarded([this, path] { OpenRecentFile(path); }); });
         entry->setObjectName(QStringLiteral("Recent%1").arg(i));
-        entry->setToolTip(QDir::toNativeSeparators(path));
+        entry->setToolTip(plainTip(QDir::toNativeSeparators(shownFileName(path))));
     }
     return menu;
 }

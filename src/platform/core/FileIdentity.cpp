@@ -1,8 +1,13 @@
 #include "platform/core/FileIdentity.h"
 
+#include "platform/core/FileName.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+
+#include <cstdlib>
+#include <limits.h>
 
 namespace bvt {
 
@@ -15,6 +20,16 @@ QString fileIdentity(const QString &path)
 {
     if (path.isEmpty())
         return {};
+    // Qt's file classes would turn the bytes they cannot spell into U+FFFD: the system resolves it.
+    if (holdsForeignBytes(path)) {
+        const QString absolute = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path;
+        char *resolved = ::realpath(encodeFileName(absolute).constData(), nullptr);
+        if (!resolved)
+            return QDir::cleanPath(absolute);
+        const QString identity = decodeFileName(QByteArrayView(resolved));
+        std::free(resolved);
+        return identity;
+    }
     QFileInfo info(path);
     if (const QString canonical = info.canonicalFilePath(); !canonical.isEmpty())
         return canonical;

@@ -1,5 +1,7 @@
 #include "platform/core/SaveFile.h"
 
+#include "platform/core/FileName.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -8,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,13 +24,72 @@ namespace testing {
 void failNextWrites(int count) { s_failWrites = count; }
 } // namespace testing
 
+namespace {
+
+QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+// QSaveFile for a name that Qt cannot spell (bytes that are not UTF-8): a whole copy beside the
+// target, renamed over it once it is complete and on the disk.
+bool writeBesideAndRename(const QString &path, const QByteArray &bytes, QString *error)
+{
+    const QByteArray target = encodeFileName(path);
+    const qsizetype slash = target.lastIndexOf('/');
+    QByteArray pattern = (slash >= 0 ? target.left(slash + 1) : QByteArray()) + ".bvt-XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        *error = systemError(errno);
+        return false;
+    }
+    struct stat old {};
+    mode_t mode = 0;
+    if (::stat(target.constData(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        mode = ::umask(0);
+        ::umask(mode);
+        mode = 0666 & ~mode;
+    }
+    qsizetype written = 0;
+    errno = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    int err = 0;
+    if (written != bytes.size())
+        err = errno ? errno : ENOSPC;
+    else if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
+        err = errno;
+    ::close(fd);
+    if (err == 0 && s_failWrites > 0) {
+        --s_failWrites;
+        err = ENOSPC;
+    }
+    if (err == 0 && std::rename(pattern.constData(), target.constData()) != 0)
+        err = errno;
+    if (err != 0) {
+        *error = err == ENOSPC ? QStringLiteral("Nicht genügend Speicherplatz auf dem Datenträger") : systemError(err);
+        ::unlink(pattern.constData());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
-    const QFileInfo info(path);
-    if (info.exists() && (info.isDir() || !info.isWritable())) {
+    const FileStatus status = fileStatus(path);
+    if (status.exists && (status.isDir || !status.writable)) {
         *error = QStringLiteral("Zugriff verweigert");
         return false;
     }
+    if (holdsForeignBytes(path))
+        return writeBesideAndRename(path, bytes, error);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         *error = file.errorString();
@@ -52,8 +114,6 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
 }
 
 namespace {
-
-QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 bool renameOver(const QString &source, const QString &target, int *err)
 {

@@ -1,9 +1,13 @@
 #pragma once
 // Creating a window's plain controls: each has its name (the control name of the window tables)
-// and its place within the window.
+// and its place within the window. Labels show their text as plain text: what they show often
+// comes from outside (PlainText.h).
+#include <QLabel>
 #include <QRect>
 #include <QString>
 #include <QWidget>
+
+#include <type_traits>
 
 namespace bvt {
 
@@ -13,6 +17,8 @@ Control *addControl(QWidget *window, const QString &name, const QRect &geometry)
     auto *control = new Control(window);
     control->setObjectName(name);
     control->setGeometry(geometry);
+    if constexpr (std::is_base_of_v<QLabel, Control>)
+        control->setTextFormat(Qt::PlainText);
     return control;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/gui/CutTextTips.h"
 
+#include "platform/gui/PlainText.h"
+
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QStyle>
@@ -37,7 +39,7 @@ bool CutTextTips::eventFilter(QObject *watched, QEvent *event)
     if (tip.isEmpty())
         QToolTip::hideText();
     else
-        QToolTip::showText(help->globalPos(), tip, m_viewport, m_view->visualRect(index));
+        QToolTip::showText(help->globalPos(), plainTip(tip), m_viewport, m_view->visualRect(index));
     return true;
 }
 

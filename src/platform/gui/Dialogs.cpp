@@ -87,6 +87,8 @@ bool showBox(Dialogs::Kind kind, const QString &text)
         return ok;
     }
     QMessageBox box(iconOf(kind), captionOf(kind), text, QMessageBox::NoButton, QApplication::activeWindow());
+    // Messages name files and quote texts from outside: never markup.
+    box.setTextFormat(Qt::PlainText);
     const bool retry = kind == Dialogs::Kind::ErrorRetryEnd;
     QPushButton *ok = box.addButton(retry ? QStringLiteral("Wiederholen") : QStringLiteral("OK"), QMessageBox::AcceptRole);
     if (twoButtons)
@@ -138,6 +140,7 @@ Dialogs::Answer Dialogs::question(const QString &text, const QString &caption)
         return answer;
     }
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
     QPushButton *yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
     QPushButton *no = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
     QPushButton *cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);

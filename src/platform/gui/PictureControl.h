@@ -1,6 +1,8 @@
 #pragma once
 // A picture that can act as a button: it shows one picture file and reports the mouse
 // entering, leaving, pressing and clicking it. Every skinned control of the windows is one.
+#include "platform/gui/PlainText.h"
+
 #include <QLabel>
 #include <QString>
 
@@ -30,7 +32,7 @@ public:
     void setRightEdge(int pixels);
 
     // The hint shown while the mouse rests on the control.
-    void setHint(const QString &text) { setToolTip(text); }
+    void setHint(const QString &text) { setToolTip(plainTip(text)); }
     QString hint() const { return toolTip(); }
 
     // setEnabled(false) makes a picture button ignore clicks and the mouse: no signal is emitted.

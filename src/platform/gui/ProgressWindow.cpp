@@ -21,6 +21,7 @@ ProgressWindow::ProgressWindow(QWidget *owner)
     setWindowModality(Qt::NonModal);
     setAttribute(Qt::WA_ShowWithoutActivating);
     m_text = new QLabel(QStringLiteral("Bitte warten ..."), this);
+    m_text->setTextFormat(Qt::PlainText);
     m_bar = new QProgressBar(this);
     m_bar->setRange(0, 100);
     m_bar->setValue(0);

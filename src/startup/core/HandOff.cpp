@@ -1,6 +1,7 @@
 #include "startup/core/HandOff.h"
 
 #include "platform/core/FileIdentity.h"
+#include "platform/core/FileName.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -47,12 +48,12 @@ bool decodeHandOffBlock(const QByteArray &block, QByteArray *text)
 
 QByteArray handOffText(const QString &argument)
 {
-    return QFile::encodeName(argument);
+    return encodeFileName(argument);
 }
 
 QString handOffPath(const QByteArray &text)
 {
-    return QFile::decodeName(text);
+    return decodeFileName(text);
 }
 
 HandOffDecision decideHandOff(const QString &text, const QStringList &openFiles, bool updaterOpen,

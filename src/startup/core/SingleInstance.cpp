@@ -1,5 +1,7 @@
 #include "startup/core/SingleInstance.h"
 
+#include "platform/core/FileName.h"
+
 #include "data/Folders.h"
 #include "startup/core/HandOff.h"
 
@@ -165,7 +167,7 @@ QString handOffArgument(const QString &argument)
     // The running instance works in another folder: a relative name of an existing file would
     // name another file there, so it travels as an absolute path. Other texts travel unchanged.
     const QFileInfo info(argument);
-    if (argument.isEmpty() || info.isAbsolute() || !info.exists())
+    if (argument.isEmpty() || info.isAbsolute() || !fileStatus(argument).exists)
         return argument;
     return info.absoluteFilePath();
 }

@@ -88,6 +88,7 @@ void TStart::createControls()
 {
     ImBackground = background();
     LbStatus = new QLabel(this);
+    LbStatus->setTextFormat(Qt::PlainText);
     LbStatus->setObjectName(QStringLiteral("LbStatus"));
     LbStatus->move(144, 8);
     ImClose = addPicture(QStringLiteral("ImClose"), QRect(312, 8, 22, 22));
