@@ -247,6 +247,8 @@ TEST_F(CharacterSafety, AChangeReachesTheJournalSoonAndSavingOrClosingRemovesIt)
     TCharacter *fresh = newEditor("Neu", "Magier", "Keine");
     ASSERT_TRUE(waitUntil([] { return journalFiles().size() == 2; }, kJournalWaitMs));
 
+    // A line break cannot be saved into the file (refused with a message); a name that can.
+    loaded->EdName->setText(QStringLiteral("Held mit Zeilen"));
     test::sendClick(loaded->BtSave);
     EXPECT_EQ(journalFiles().size(), 1u) << "the saved editor keeps its entry";
     Dialogs::queueQuestionAnswer(Dialogs::Answer::No);

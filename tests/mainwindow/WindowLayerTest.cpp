@@ -222,7 +222,13 @@ TEST_F(WindowLayer, TheProgressWindowIsASmoothBarWithOneLineAndNoCancelButton)
     EXPECT_EQ(progress.text(), QStringLiteral("Bitte warten ..."));
     EXPECT_EQ(progress.bar()->minimum(), 0);
     EXPECT_EQ(progress.bar()->maximum(), 100);
-    EXPECT_TRUE(progress.findChildren<QPushButton *>().isEmpty());
+    // Only a window that can be cancelled (the first start's recovery) shows its one button.
+    EXPECT_EQ(progress.findChildren<QPushButton *>(), QList<QPushButton *>{progress.cancelButton()});
+    EXPECT_TRUE(progress.cancelButton()->isHidden());
+    progress.setCancelable(true);
+    EXPECT_FALSE(progress.cancelButton()->isHidden());
+    progress.setCancelable(false);
+    EXPECT_TRUE(progress.cancelButton()->isHidden());
     progress.setCaption(QStringLiteral("Bitte warten"));
     progress.setText(QStringLiteral("Filtere ..."));
     progress.setPosition(38);

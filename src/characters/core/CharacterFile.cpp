@@ -247,7 +247,7 @@ CharacterReadResult readCharacterFile(const QString &path, const CharacterProgre
     CharacterReadResult result;
     result.filePath = withCharacterExtension(path);
     // Reading a missing file in the scrambled form would create it.
-    if (!QFileInfo::exists(path)) {
+    if (!fileStatus(path).exists) {
         result.kind = CharacterReadResult::Kind::Missing;
         return result;
     }

@@ -1,5 +1,7 @@
 #include "characters/core/CharacterJournal.h"
 
+#include "platform/core/FileName.h"
+
 #include "data/Folders.h"
 #include "data/IniFile.h"
 #include "platform/core/SaveFile.h"
@@ -58,8 +60,8 @@ QString entryLine(const JournalEntry &entry)
     const QString name = QString::fromUtf8("„%1“").arg(fromAnsi(entry.character.name));
     if (entry.filePath.isEmpty())
         return QString::fromUtf8("• %1 – noch nie gespeichert").arg(name);
-    QString line = QString::fromUtf8("• %1 – %2").arg(name, QDir::toNativeSeparators(entry.filePath));
-    if (!QFileInfo::exists(entry.filePath))
+    QString line = QString::fromUtf8("• %1 – %2").arg(name, QDir::toNativeSeparators(shownFileName(entry.filePath)));
+    if (!fileStatus(entry.filePath).exists)
         line += QString::fromUtf8(" (die Datei gibt es nicht mehr)");
     else if (journalFileChanged(entry))
         line += QString::fromUtf8(" (die Datei wurde seitdem geändert)");

@@ -646,7 +646,7 @@ void TCharacter::OpenFromJournal(const JournalEntry &entry)
         FilePath = fileIdentity(tracking ? tracking->addOpenFile(entry.filePath) : entry.filePath);
         m_fileStamp = entry.fileStamp;
         m_saveCaution = entry.saveCaution;
-        if (journalFileChanged(entry) && QFileInfo::exists(FilePath))
+        if (journalFileChanged(entry) && fileStatus(FilePath).exists)
             m_saveCaution = changedFileSaveQuestion(FilePath);
     }
     showCharacter(entry.character);
@@ -866,11 +866,11 @@ bool TCharacter::saveCharacterAs()
 
 bool TCharacter::mayReplace(const QString &path) const
 {
-    const QFileInfo existing(path);
-    if (!existing.exists() && !existing.isSymLink())
+    const FileStatus existing = fileStatus(path);
+    if (!existing.exists && !QFileInfo(path).isSymLink())
         return true;
     QString inside;
-    if (existing.isFile()) {
+    if (existing.exists && !existing.isDir) {
         try {
             const CharacterReadResult read = readCharacterFile(path);
             if (!read.refused())
@@ -881,7 +881,7 @@ bool TCharacter::mayReplace(const QString &path) const
     }
     return Dialogs::askYesNo(QString::fromUtf8("Die Datei „%1“%2 gibt es schon.\n\nSoll sie ersetzt werden? Was "
                                                "jetzt darin steht, geht dabei verloren.")
-                                 .arg(QDir::toNativeSeparators(path), inside),
+                                 .arg(QDir::toNativeSeparators(shownFileName(path)), inside),
                              kReplaceCaption);
 }
 
