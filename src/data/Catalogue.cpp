@@ -1,4 +1,5 @@
 #include "data/Catalogue.h"
+#include "data/DataFileNames.h"
 
 #include "platform/core/FileError.h"
 #include "data/Folders.h"
@@ -347,7 +348,7 @@ private:
 
 void Catalogue::loadSkills(const StepReport &report)
 {
-    const DataFileText file = ReadDataFileText(programPath(QStringLiteral("res/skills.txt")));
+    const DataFileText file = ReadDataFileText(programPath(files::SkillList));
     if (report)
         report("LoadingSkills");
     readSkillRows(file.text, file.lfOnly);
@@ -366,7 +367,7 @@ void Catalogue::readSkillRows(const QByteArray &text, bool lfOnly)
 
 void Catalogue::loadClasses(const StepReport &report)
 {
-    auto file = OpenDataIni(programPath(QStringLiteral("res/classes.txt")));
+    auto file = OpenDataIni(programPath(files::ClassList));
     const IniModel &model = file->model();
     const int32_t n = model.readInteger("Info", "0", 0);
     if (report)
@@ -377,7 +378,7 @@ void Catalogue::loadClasses(const StepReport &report)
 
 void Catalogue::loadAttributes(const StepReport &report)
 {
-    auto file = OpenDataIni(programPath(QStringLiteral("res/attributes.txt")));
+    auto file = OpenDataIni(programPath(files::AttributeList));
     const IniModel &model = file->model();
     if (report)
         report("LoadingAttributes");
@@ -410,7 +411,7 @@ void Catalogue::loadAttributes(const StepReport &report)
 
 void Catalogue::loadChapters(const StepReport &report)
 {
-    auto file = OpenDataIni(programPath(QStringLiteral("res/chapters.txt")));
+    auto file = OpenDataIni(programPath(files::ChapterList));
     const IniModel &model = file->model();
     const int32_t n = model.readInteger("Info", "0", 0);
     if (report)

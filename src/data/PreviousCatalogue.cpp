@@ -1,4 +1,5 @@
 #include "data/PreviousCatalogue.h"
+#include "data/DataFileNames.h"
 
 #include "platform/core/SaveFile.h"
 #include "data/Folders.h"
@@ -31,9 +32,9 @@ QByteArray previousStamp()
 
 } // namespace
 
-QString currentCataloguePath() { return programPath(QStringLiteral("res/skills.txt")); }
+QString currentCataloguePath() { return programPath(files::SkillList); }
 
-QString previousCataloguePath() { return programPath(QStringLiteral("res/skills.prev.txt")); }
+QString previousCataloguePath() { return programPath(files::PreviousSkillList); }
 
 bool previousCatalogueExists() { return QFileInfo(previousCataloguePath()).isFile(); }
 

@@ -1,4 +1,5 @@
 #include "data/ProgramFiles.h"
+#include "data/DataFileNames.h"
 
 #include "data/Catalogue.h"
 #include "data/Folders.h"
@@ -18,7 +19,7 @@ bool fileExists(const QString &path)
 int countMissingSkillPictures()
 {
     const Catalogue &cat = catalogue();
-    const QString folder = programPath(QStringLiteral("gfx/skills/"));
+    const QString folder = programPath(files::SkillPictureFolder);
     int missing = 0;
     for (int r = 0; r < cat.rowCount(); ++r)
         if (!fileExists(folder + fromAnsi(cat.cell(Catalogue::Picture, r))))
@@ -28,7 +29,7 @@ int countMissingSkillPictures()
 
 void deleteTempFiles()
 {
-    QDir tmp(programPath(QStringLiteral("tmp")));
+    QDir tmp(programPath(files::TempFolder));
     const auto entries = tmp.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &entry : entries)
         tmp.remove(entry); // folders and files in use stay

@@ -1,4 +1,5 @@
 #include "Search.h"
+#include "data/DataFileNames.h"
 
 #include "Commands.h"
 
@@ -33,7 +34,7 @@ int search(const QStringList &args, QTextStream &out, QTextStream &err)
         return 1;
     }
     // Loading a folder without a catalogue would create its files empty.
-    if (!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("res/skills.txt")))) {
+    if (!QFileInfo::exists(QDir(folder).filePath(QString(files::SkillList)))) {
         err << "error: no catalogue in " << folder << " (res/skills.txt is missing)\n";
         return 1;
     }

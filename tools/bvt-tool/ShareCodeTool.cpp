@@ -1,4 +1,5 @@
 #include "ShareCodeTool.h"
+#include "data/DataFileNames.h"
 
 #include "Character.h"
 
@@ -58,8 +59,8 @@ bool useProgramFolder(const ShareArgs &args, QTextStream &err)
     }
     runState().RawMode = args.raw;
     loadProgramFolder(args.program);
-    if (args.program && QFileInfo::exists(programPath(QStringLiteral("res/info.txt"))))
-        readInstalledVersions(*OpenDataIni(programPath(QStringLiteral("res/info.txt"))), runState());
+    if (args.program && QFileInfo::exists(programPath(files::InstalledVersions)))
+        readInstalledVersions(*OpenDataIni(programPath(files::InstalledVersions)), runState());
     return true;
 }
 

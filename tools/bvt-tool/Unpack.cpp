@@ -1,4 +1,5 @@
 #include "Unpack.h"
+#include "data/DataFileNames.h"
 
 #include "network/core/ServicePaths.h"
 #include "network/core/Transfer.h"
@@ -57,7 +58,7 @@ UnpackResult unpackProgramFolder(const QString &tree, const QString &folder)
 
     // The version answer becomes the installed state, as the update run records it.
     QList<ServiceFile> lists = listFiles();
-    lists.append({versionPath(), QStringLiteral("res/info.txt")});
+    lists.append({versionPath(), QString(files::InstalledVersions)});
     for (const ServiceFile &list : lists) {
         copyInto(service + list.path, root + list.target);
         ++result.lists;
@@ -66,14 +67,14 @@ UnpackResult unpackProgramFolder(const QString &tree, const QString &folder)
     UpdatePlan plan;
     {
         // Read as the program reads them (scrambled; the tool never runs in raw mode).
-        const auto skillsFile = OpenDataIni(root + QStringLiteral("res/skills.txt"));
-        const auto graphicsFile = OpenDataIni(root + QStringLiteral("res/graphics.txt"));
+        const auto skillsFile = OpenDataIni(root + QString(files::SkillList));
+        const auto graphicsFile = OpenDataIni(root + QString(files::GraphicsList));
         plan = readUpdatePlan(*skillsFile, *graphicsFile);
     }
-    result.pictures = copyList(plan.pictures, skillDb + QStringLiteral("images/skills/"), root + QStringLiteral("gfx/skills/"));
-    result.designFiles = copyList(plan.fonts, service + QStringLiteral("design/"), root + QStringLiteral("gfx/design/"))
-                         + copyList(plan.designs, service + QStringLiteral("design/"), root + QStringLiteral("gfx/design/"));
-    result.customFiles = copyList(plan.customs, service + QStringLiteral("custom/"), root + QStringLiteral("gfx/custom/"));
+    result.pictures = copyList(plan.pictures, skillDb + QStringLiteral("images/skills/"), root + QString(files::SkillPictureFolder));
+    result.designFiles = copyList(plan.fonts, service + QStringLiteral("design/"), root + QString(files::StandardDesignFolder))
+                         + copyList(plan.designs, service + QStringLiteral("design/"), root + QString(files::StandardDesignFolder));
+    result.customFiles = copyList(plan.customs, service + QStringLiteral("custom/"), root + QString(files::CustomDesignFolder));
     return result;
 }
 

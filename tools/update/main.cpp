@@ -6,6 +6,7 @@
 // 2 the program could not be started, 3 BVT.exe is this program itself, 4 started too often in a
 // short time (nothing started).
 #include "startup/core/SingleInstance.h"
+#include "data/DataFileNames.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -27,8 +28,8 @@ constexpr int PollMs = 100;
 
 const QString ProgramName = QStringLiteral("BVT.exe");
 const QString NewProgramName = QStringLiteral("BVT2.exe");
-const QString PendingState = QStringLiteral("tmp/installed.txt");
-const QString InstalledState = QStringLiteral("res/info.txt");
+const QString PendingState = QString(bvt::files::PendingInstalledVersions);
+const QString InstalledState = QString(bvt::files::InstalledVersions);
 // Start times of the last runs, one per line (milliseconds since the epoch).
 const QString StartsFile = QStringLiteral("update.starts");
 constexpr int StartLimit = 5;

@@ -1,4 +1,5 @@
 #include "browsing/core/DetailPane.h"
+#include "data/DataFileNames.h"
 
 #include "platform/core/TextCodec.h"
 #include "presentation/core/Design.h"
@@ -169,7 +170,7 @@ SkillDetails skillDetailsFor(QByteArrayView name, const Catalogue &cat)
     const QByteArrayView picture = cat.cell(Catalogue::Picture, details.row);
     if (!isSafeRelativePath(picture))
         return details;
-    details.picturePath = programPath(QStringLiteral("gfx/skills/")) + fromAnsi(picture);
+    details.picturePath = programPath(files::SkillPictureFolder) + fromAnsi(picture);
     details.pictureExists = fileExists(details.picturePath);
     if (!details.pictureExists)
         return details;

@@ -1,4 +1,5 @@
 #include "mainwindow/core/MainStart.h"
+#include "data/DataFileNames.h"
 
 #include "platform/core/TextCodec.h"
 #include "data/Folders.h"
@@ -12,7 +13,7 @@ namespace bvt {
 MainStartSettings readMainStartSettings()
 {
     MainStartSettings s;
-    s.updateInfo = OpenDataIni(programPath(QStringLiteral("res/info.txt")))->ReadString("Info", "UpdateInfo", "");
+    s.updateInfo = OpenDataIni(programPath(files::InstalledVersions))->ReadString("Info", "UpdateInfo", "");
     const auto settings = openSettings();
     s.viewed = settings->ReadString("Web", "Viewed", "none");
     s.show = settings->ReadString("Web", "Show", "true");
@@ -35,7 +36,7 @@ void markInfoPageViewed(QByteArrayView updateInfo)
 
 QStringList customSkinNames()
 {
-    const QDir folder(programPath(QStringLiteral("gfx/custom/")));
+    const QDir folder(programPath(files::CustomDesignFolder));
     QStringList names;
     for (const QString &entry : folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted))
         names << entry.toLower();
@@ -51,8 +52,8 @@ void storeSkinName(const QString &name)
 
 void deleteMainTempFiles()
 {
-    for (const char *name : {"tmp/BVT.dat", "tmp/update.dat", "tmp/info.txt"}) {
-        const QString path = programPath(QString::fromLatin1(name));
+    for (QLatin1String name : {files::OldProgramData, files::OldUpdaterData, files::OfferedVersions}) {
+        const QString path = programPath(name);
         if (QFile::exists(path))
             QFile::remove(path);
     }

@@ -1,4 +1,5 @@
 #include "network/core/ReleaseFetch.h"
+#include "data/DataFileNames.h"
 
 #include "data/Folders.h"
 #include "data/IniFile.h"
@@ -18,9 +19,9 @@ namespace {
 // The version request carries a query; its file is the same for every query.
 QString roleOf(const QString &servicePath) { return servicePath.section(QLatin1Char('?'), 0, 0); }
 
-QString stagedAnswerPath() { return QStringLiteral("tmp/answer.txt"); }
+QString stagedAnswerPath() { return QString(files::StagedAnswer); }
 
-QString stagedPath(const ServiceFile &list) { return QStringLiteral("tmp/") + QFileInfo(list.target).fileName(); }
+QString stagedPath(const ServiceFile &list) { return QString(files::TempFolder) + QLatin1Char('/') + QFileInfo(list.target).fileName(); }
 
 // Entries 0 to count of a section are all there (count ≥ least).
 bool entriesUpTo(const IniModel &model, QByteArrayView section, int32_t count, int32_t least)
@@ -163,7 +164,7 @@ bool ReleaseFetch::abandoned() const { return m_abandoned && m_abandoned(); }
 void ReleaseFetch::discardStaged(const QString &staged)
 {
     QFile::remove(programPath(staged));
-    QFile::remove(programPath(QStringLiteral("tmp/download.dat")));
+    QFile::remove(programPath(files::DownloadBuffer));
 }
 
 bool ReleaseFetch::fetchChecked(const QString &servicePath, const QString &role, const QString &staged,
@@ -230,7 +231,7 @@ bool ReleaseFetch::keepManifest() const
 void ReleaseFetch::dropVersionAnswer()
 {
     QFile::remove(programPath(versionAnswerTarget()));
-    QFile::remove(programPath(QStringLiteral("tmp/download.dat")));
+    QFile::remove(programPath(files::DownloadBuffer));
 }
 
 } // namespace bvt

@@ -1,4 +1,5 @@
 #include "network/core/ReleaseManifest.h"
+#include "data/DataFileNames.h"
 
 #include "data/Folders.h"
 #include "data/IniFile.h"
@@ -183,9 +184,9 @@ void recordAcceptedRelease(qint64 number)
     settings->UpdateFile();
 }
 
-QString keptManifestPath() { return programPath(QStringLiteral("res/release.txt")); }
+QString keptManifestPath() { return programPath(files::KeptManifest); }
 
-QString keptSignaturePath() { return programPath(QStringLiteral("res/release.sig")); }
+QString keptSignaturePath() { return programPath(files::KeptManifestSignature); }
 
 std::optional<ReleaseManifest> keptManifest()
 {

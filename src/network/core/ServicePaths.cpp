@@ -1,4 +1,5 @@
 #include "network/core/ServicePaths.h"
+#include "data/DataFileNames.h"
 
 #include "platform/core/TextCodec.h"
 
@@ -21,18 +22,18 @@ QString versionCheckPath(int fullVersion, const QByteArray &machineId)
 
 QString versionPath() { return QStringLiteral("updates/version.php"); }
 
-QString versionAnswerTarget() { return QStringLiteral("tmp/info.txt"); }
+QString versionAnswerTarget() { return QString(files::OfferedVersions); }
 
 const QList<ServiceFile> &listFiles()
 {
     static const QList<ServiceFile> files = {
-        {QStringLiteral("updates/skilllist.php"), QStringLiteral("res/skills.txt")},
-        {QStringLiteral("updates/professionlist.php"), QStringLiteral("res/classes.txt")},
-        {QStringLiteral("updates/attributelist.php"), QStringLiteral("res/attributes.txt")},
-        {QStringLiteral("updates/campaignlist.php"), QStringLiteral("res/chapters.txt")},
-        {QStringLiteral("updates/graphiclist.php"), QStringLiteral("res/graphics.txt")},
-        {QStringLiteral("updates/backgroundlist.php"), QStringLiteral("res/backgrounds.txt")},
-        {QStringLiteral("updates/languagelist.php"), QStringLiteral("res/languages.txt")},
+        {QStringLiteral("updates/skilllist.php"), QString(files::SkillList)},
+        {QStringLiteral("updates/professionlist.php"), QString(files::ClassList)},
+        {QStringLiteral("updates/attributelist.php"), QString(files::AttributeList)},
+        {QStringLiteral("updates/campaignlist.php"), QString(files::ChapterList)},
+        {QStringLiteral("updates/graphiclist.php"), QString(files::GraphicsList)},
+        {QStringLiteral("updates/backgroundlist.php"), QString(files::BackgroundList)},
+        {QStringLiteral("updates/languagelist.php"), QString(files::LanguageList)},
     };
     return files;
 }

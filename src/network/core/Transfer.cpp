@@ -1,4 +1,5 @@
 #include "network/core/Transfer.h"
+#include "data/DataFileNames.h"
 
 #include "network/core/HttpClient.h"
 #include "network/core/ServicePaths.h"
@@ -19,7 +20,7 @@ namespace bvt {
 
 namespace {
 
-QString downloadBufferPath() { return programPath(QStringLiteral("tmp/download.dat")); }
+QString downloadBufferPath() { return programPath(files::DownloadBuffer); }
 
 bool isProgramFile(const QString &target)
 {

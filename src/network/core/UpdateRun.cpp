@@ -1,4 +1,5 @@
 #include "network/core/UpdateRun.h"
+#include "data/DataFileNames.h"
 
 #include "data/Folders.h"
 #include "data/IniFile.h"
@@ -22,7 +23,7 @@ namespace {
 
 // The program file in the program folder whose checksum the version answer gives.
 const QString kProgramFile = QStringLiteral("BVT.exe");
-const QString kInstalledState = QStringLiteral("res/info.txt");
+const QString kInstalledState = QString(files::InstalledVersions);
 
 } // namespace
 
@@ -31,7 +32,7 @@ UpdateRun::UpdateRun(HttpClient &client, UpdateRunObserver &observer, ReleaseFet
 {
 }
 
-QString UpdateRun::pendingInstalledState() { return QStringLiteral("tmp/installed.txt"); }
+QString UpdateRun::pendingInstalledState() { return QString(files::PendingInstalledVersions); }
 
 UpdateRun::Outcome UpdateRun::run()
 {
@@ -44,21 +45,21 @@ UpdateRun::Outcome UpdateRun::run()
 
     UpdatePlan plan;
     {
-        const auto skills = OpenDataIni(programPath(QStringLiteral("res/skills.txt")));
-        const auto graphics = OpenDataIni(programPath(QStringLiteral("res/graphics.txt")));
+        const auto skills = OpenDataIni(programPath(files::SkillList));
+        const auto graphics = OpenDataIni(programPath(files::GraphicsList));
         plan = readUpdatePlan(*skills, *graphics);
     }
     m_progress = UpdateProgress(plan.total());
 
     m_client.setReadTimeout(PictureReadTimeout);
     m_observer.phaseStarted("LoadingImageList");
-    walkList(plan.pictures, QStringLiteral("gfx/skills/"), skillPicturePath, SkillDatabase, false);
+    walkList(plan.pictures, QString(files::SkillPictureFolder), skillPicturePath, SkillDatabase, false);
 
     m_client.setReadTimeout(HttpClient::DefaultReadTimeout);
     m_observer.phaseStarted("LoadingDesignList");
-    walkList(plan.fonts, QStringLiteral("gfx/design/"), designFilePath, ToolService, false);
-    walkList(plan.designs, QStringLiteral("gfx/design/"), designFilePath, ToolService, false);
-    walkList(plan.customs, QStringLiteral("gfx/custom/"), customFilePath, ToolService, true);
+    walkList(plan.fonts, QString(files::StandardDesignFolder), designFilePath, ToolService, false);
+    walkList(plan.designs, QString(files::StandardDesignFolder), designFilePath, ToolService, false);
+    walkList(plan.customs, QString(files::CustomDesignFolder), customFilePath, ToolService, true);
 
     fetchProgramFiles();
 

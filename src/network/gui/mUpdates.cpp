@@ -1,4 +1,5 @@
 #include "network/gui/mUpdates.h"
+#include "data/DataFileNames.h"
 
 #include "app/core/WindowTracking.h"
 #include "network/core/HttpClient.h"
@@ -44,7 +45,7 @@ const QString kIncompleteUpdate = QString::fromUtf8(
     "Bitte versuchen Sie es später erneut.");
 const QString kRestartNotice = QStringLiteral("Das Programm wird nun neugestartet.");
 
-const QString kVersionAnswer = QStringLiteral("tmp/info.txt");
+const QString kVersionAnswer = QString(files::OfferedVersions);
 constexpr int kSpeedInterval = 1000;
 constexpr unsigned long kRestartPauseMs = 100;
 

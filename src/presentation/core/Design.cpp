@@ -1,4 +1,5 @@
 #include "presentation/core/Design.h"
+#include "data/DataFileNames.h"
 
 #include "platform/core/TextCodec.h"
 #include "presentation/core/Language.h"
@@ -52,7 +53,7 @@ QByteArray skinName()
     return *held;
 }
 
-QString standardDesignPath() { return programPath(QStringLiteral("gfx/design/")); }
+QString standardDesignPath() { return programPath(files::StandardDesignFolder); }
 
 QString GetDesignPath()
 {
@@ -60,7 +61,7 @@ QString GetDesignPath()
     // An empty name would make gfx/custom/ itself the design folder.
     if (name.isEmpty() || name == "standard")
         return standardDesignPath();
-    const QString custom = programPath(QStringLiteral("gfx/custom/")) + fromAnsi(name) + QLatin1Char('/');
+    const QString custom = programPath(files::CustomDesignFolder) + fromAnsi(name) + QLatin1Char('/');
     return QFileInfo(custom).isDir() ? custom : standardDesignPath();
 }
 

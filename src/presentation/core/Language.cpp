@@ -1,4 +1,5 @@
 #include "presentation/core/Language.h"
+#include "data/DataFileNames.h"
 
 #include "data/Folders.h"
 #include "data/IniFile.h"
@@ -29,8 +30,8 @@ bool LoadLanguageAndSkin()
 {
     LanguageState &s = state();
     s.valid = false;
-    s.languageFile = OpenDataIni(programPath(QStringLiteral("res/languages.txt")));
-    s.backgroundFile = OpenDataIni(programPath(QStringLiteral("res/backgrounds.txt")));
+    s.languageFile = OpenDataIni(programPath(files::LanguageList));
+    s.backgroundFile = OpenDataIni(programPath(files::BackgroundList));
     s.valid = s.languageFile->ValueExists("Info", "BVT") && s.backgroundFile->ValueExists("Backgrounds", "Hello");
     return s.valid;
 }

@@ -1,4 +1,5 @@
 #include "startup/core/StartupChecks.h"
+#include "data/DataFileNames.h"
 
 #include "data/ProgramFiles.h"
 
@@ -14,7 +15,7 @@ namespace bvt {
 
 bool designAndLanguageCheck()
 {
-    const QString graphicsPath = programPath(QStringLiteral("res/graphics.txt"));
+    const QString graphicsPath = programPath(files::GraphicsList);
     if (!fileExists(graphicsPath))
         return false;
     {
@@ -24,7 +25,7 @@ bool designAndLanguageCheck()
         if (!missingDesignFiles(*graphics, "Design").isEmpty() || !missingDesignFiles(*graphics, "Font").isEmpty())
             return false;
     }
-    if (!fileExists(programPath(QStringLiteral("res/languages.txt"))))
+    if (!fileExists(programPath(files::LanguageList)))
         return false;
     if (!LoadLanguageAndSkin())
         return false;

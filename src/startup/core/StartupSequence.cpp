@@ -1,4 +1,5 @@
 #include "startup/core/StartupSequence.h"
+#include "data/DataFileNames.h"
 
 #include "network/core/UpdatePlan.h"
 #include "platform/core/TextCodec.h"
@@ -72,7 +73,7 @@ QList<ServiceFile> missingDesignFiles(const TMemIniFile &graphics, QByteArrayVie
         const QByteArray &name = entry.name;
         if (!isSafeRelativePath(name))
             continue;
-        const QString target = QStringLiteral("gfx/design/") + fromAnsi(name);
+        const QString target = QString(files::StandardDesignFolder) + fromAnsi(name);
         if (!fileExists(programPath(target)))
             files.append({designFilePath(name), target});
     }
@@ -84,7 +85,7 @@ QList<ServiceFile> missingMapPictureFiles(const TMemIniFile &map)
     QList<ServiceFile> files;
     for (const QByteArray &name : missingMapPictures(map, standardDesignPath()))
         if (isSafeRelativePath(name))
-            files.append({designFilePath(name), QStringLiteral("gfx/design/") + fromAnsi(name)});
+            files.append({designFilePath(name), QString(files::StandardDesignFolder) + fromAnsi(name)});
     return files;
 }
 

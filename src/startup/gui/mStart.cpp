@@ -1,4 +1,5 @@
 #include "startup/gui/mStart.h"
+#include "data/DataFileNames.h"
 
 #include "mainwindow/gui/mMain.h"
 #include "network/core/HttpClient.h"
@@ -131,7 +132,7 @@ void TStart::FormCreate()
     deleteTempFiles();
     // A new program that update.exe could not put in place, and that no accepted release vouches for.
     removeUnvouchedNewProgram();
-    readInstalledVersions(*OpenDataIni(programPath(QStringLiteral("res/info.txt"))), state);
+    readInstalledVersions(*OpenDataIni(programPath(files::InstalledVersions)), state);
     checkConnection();
     if (!state.Offline)
         checkVersionAndLists();
@@ -321,11 +322,11 @@ void TStart::fetchRecoveryFilesInto(QStringList &failed)
     fetch(updater);
     showRecoveryProgress(60);
 
-    const auto graphics = OpenDataIni(programPath(QStringLiteral("res/graphics.txt")));
+    const auto graphics = OpenDataIni(programPath(files::GraphicsList));
     for (const ServiceFile &file : missingDesignFiles(*graphics, "Design"))
         fetch(file);
     // Pictures the new picture map names beyond the design list (those just tried are not asked again).
-    for (const ServiceFile &file : missingMapPictureFiles(*OpenDataIni(programPath(QStringLiteral("res/backgrounds.txt")))))
+    for (const ServiceFile &file : missingMapPictureFiles(*OpenDataIni(programPath(files::BackgroundList))))
         if (!failed.contains(file.target))
             fetch(file);
     showRecoveryProgress(80);
