@@ -12,12 +12,12 @@
 namespace bvt::test {
 
 struct SkillRow {
-    SkillRow(QByteArray name, QByteArray cls, QByteArray type, QByteArray attribute, QByteArray chapter,
-             QByteArray number = "1", QByteArray description = {}, QByteArray picture = "skill.jpg",
-             std::array<QByteArray, 5> costs = {"0", "0", "0", "0", "0"})
-        : name(std::move(name)), cls(std::move(cls)), type(std::move(type)), attribute(std::move(attribute)),
-          chapter(std::move(chapter)), number(std::move(number)), description(std::move(description)),
-          picture(std::move(picture)), costs(std::move(costs))
+    SkillRow(QByteArray rowName, QByteArray rowClass, QByteArray rowType, QByteArray rowAttribute,
+             QByteArray rowChapter, QByteArray rowNumber = "1", QByteArray rowDescription = {},
+             QByteArray rowPicture = "skill.jpg", std::array<QByteArray, 5> rowCosts = {"0", "0", "0", "0", "0"})
+        : name(std::move(rowName)), cls(std::move(rowClass)), type(std::move(rowType)),
+          attribute(std::move(rowAttribute)), chapter(std::move(rowChapter)), number(std::move(rowNumber)),
+          description(std::move(rowDescription)), picture(std::move(rowPicture)), costs(std::move(rowCosts))
     {
     }
     QByteArray name;

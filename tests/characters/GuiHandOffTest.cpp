@@ -52,9 +52,9 @@ TEST_F(CharacterHandOff, ASecondStartsFileOpensOnceInAnEditor)
     const QString path = folder.path(QStringLiteral("Krieger.fcd"));
 
     start->ApplicationEventsMessage(handOffText(path));
-    QList<TCharacter *> opened = editors();
-    ASSERT_EQ(opened.size(), 1);
-    TCharacter *editor = opened.first();
+    QList<TCharacter *> editorsOpen = editors();
+    ASSERT_EQ(editorsOpen.size(), 1);
+    TCharacter *editor = editorsOpen.first();
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(editor->FilePath, path);
     EXPECT_EQ(editor->EdName->text(), QStringLiteral("Grimm"));
@@ -96,13 +96,13 @@ TEST_F(CharacterHandOff, AFileWhoseNameIsNotUtf8OpensWithItsContentAndNoFileBesi
     ASSERT_EQ(handOffText(handOffArgument(argument)), bytes);
     start->ApplicationEventsMessage(bytes);
 
-    const QList<TCharacter *> opened = editors();
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.first()->FilePath, argument);
-    EXPECT_EQ(opened.first()->EdName->text(), QString::fromUtf8("Krämer"));
-    EXPECT_EQ(opened.first()->model().list(EditorSide::Right).names(), QList<QByteArray>{"Wuchtiger Hieb"});
+    const QList<TCharacter *> editorsOpen = editors();
+    ASSERT_EQ(editorsOpen.size(), 1);
+    EXPECT_EQ(editorsOpen.first()->FilePath, argument);
+    EXPECT_EQ(editorsOpen.first()->EdName->text(), QString::fromUtf8("Krämer"));
+    EXPECT_EQ(editorsOpen.first()->model().list(EditorSide::Right).names(), QList<QByteArray>{"Wuchtiger Hieb"});
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), before) << "no empty file beside it";
-    opened.first()->ImCloseClick();
+    editorsOpen.first()->ImCloseClick();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     removeFileByName(argument);
 }

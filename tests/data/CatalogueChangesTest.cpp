@@ -127,9 +127,9 @@ TEST_P(CompareSkillTables, ReportsTheChangesInOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CompareSkillTables, ::testing::ValuesIn(comparisonCases()),
-                         [](const ::testing::TestParamInfo<ComparisonCase> &info) {
+                         [](const ::testing::TestParamInfo<ComparisonCase> &tested) {
                              std::string name;
-                             for (const char *p = info.param.name; *p; ++p)
+                             for (const char *p = tested.param.name; *p; ++p)
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return name;
                          });

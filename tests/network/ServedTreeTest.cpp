@@ -205,7 +205,7 @@ TEST_P(ServedTreeTest, LogsEveryRequestWithItsStatus)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServedTreeTest, ::testing::Values(Kind::Sample, Kind::Nginx),
-                         [](const ::testing::TestParamInfo<Kind> &info) { return std::string(TreeService::name(info.param)); });
+                         [](const ::testing::TestParamInfo<Kind> &tested) { return std::string(TreeService::name(tested.param)); });
 
 // nginx alone: what caches and CDNs are told, and how the script starts and stops it.
 class NginxServiceTest : public ::testing::Test {

@@ -241,6 +241,6 @@ TEST_P(EndToEndCycle, RecoversUpdatesAndRestartsIntoACompleteInstallation)
 
 INSTANTIATE_TEST_SUITE_P(Services, EndToEndCycle,
                          ::testing::Values(TreeService::Kind::Sample, TreeService::Kind::Nginx),
-                         [](const ::testing::TestParamInfo<TreeService::Kind> &info) {
-                             return std::string(TreeService::name(info.param));
+                         [](const ::testing::TestParamInfo<TreeService::Kind> &tested) {
+                             return std::string(TreeService::name(tested.param));
                          });

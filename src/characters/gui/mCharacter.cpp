@@ -684,25 +684,25 @@ void TCharacter::takeOverOpenFile(const QString &listedPath, const QString &path
     }
 }
 
-void TCharacter::setCharacterTexts(const CharacterData &data)
+void TCharacter::setCharacterTexts(const CharacterData &character)
 {
-    EdName->setText(fromAnsi(data.name));
-    m_class1->setText(data.class1);
-    m_class2->setText(data.class2);
+    EdName->setText(fromAnsi(character.name));
+    m_class1->setText(character.class1);
+    m_class2->setText(character.class2);
     for (Side &s : m_sides)
-        s.filters->setTexts(sideFilters(data, s.which));
+        s.filters->setTexts(sideFilters(character, s.which));
 }
 
 CharacterData TCharacter::currentCharacter() const
 {
-    CharacterData data;
-    data.name = toAnsi(EdName->text());
-    data.class1 = m_class1->text();
-    data.class2 = m_class2->text();
+    CharacterData character;
+    character.name = toAnsi(EdName->text());
+    character.class1 = m_class1->text();
+    character.class2 = m_class2->text();
     for (const Side &s : m_sides)
-        setSideFilters(data, s.which, s.filters->texts());
-    data.skills = m_model.characterSkills();
-    return data;
+        setSideFilters(character, s.which, s.filters->texts());
+    character.skills = m_model.characterSkills();
+    return character;
 }
 
 TCharacter *TCharacter::editorFor(const QString &path)
