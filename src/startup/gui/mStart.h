@@ -1,13 +1,10 @@
 #pragma once
-// The start window. Creating it runs the whole start-up: start options, design and language
-// check (or the recovery that fetches them and restarts through update.exe), folders, temporary
-// files, installed versions, connection, version check and list downloads, the update decision,
-// the catalogue, the picture check, the design's font, and finally the main window with the
-// updater or a character editor. Afterwards it stays hidden for the rest of the run and receives
-// the hand-off of a second start.
-#include "network/core/Transfer.h"
-#include "platform/gui/SkinnedWindow.h"
+// The start window. Creating it runs the start-up (StartupRun), shows what it reports, and opens
+// the main window with the updater or a character editor at its end. Afterwards it stays hidden for
+// the rest of the run and receives the hand-off of a second start.
 #include "app/gui/ProgramWindows.h"
+#include "platform/gui/SkinnedWindow.h"
+#include "startup/core/StartupRun.h"
 
 #include <QByteArray>
 #include <QList>
@@ -23,9 +20,8 @@ class HttpClient;
 class PictureControl;
 class ProgressWindow;
 class TMain;
-struct ServiceFile;
 
-class TStart : public SkinnedWindow {
+class TStart final : public SkinnedWindow, private StartupRunHost {
     Q_OBJECT
 public:
     // arguments: the command line without the program name. Runs the start-up; an error that
@@ -60,46 +56,34 @@ public:
 
     // A round of the recovery's downloads ends after this time at the latest, as if the user had
     // pressed "Abbrechen" in its progress window.
-    static constexpr int RecoveryTimeLimitMs = 3 * 60 * 1000;
+    static constexpr int RecoveryTimeLimitMs = StartupRun::RecoveryTimeLimitMs;
     // Tests shorten it; 0 restores RecoveryTimeLimitMs.
-    static void setRecoveryTimeLimit(int ms);
+    static void setRecoveryTimeLimit(int ms) { StartupRun::setRecoveryTimeLimit(ms); }
 
 private:
-    struct Abandoned {};
-    struct RecoveryCanceled {};
-
     void createControls();
     void FormCreate();
     void placeCentred();
-    void dressWindow();
-    void checkConnection();
-    void checkVersionAndLists();
-    void checkOfferedVersion();
-    void checkSkillPictures();
-    void installDesignFont();
     void openWindows();
-    void useCompleteDesign();
-    void Recovery();
-    // The recovery's downloads; the targets that could not be fetched. Ended early by
-    // cancelRecovery(), it names the file it was fetching or was about to fetch.
-    QStringList fetchRecoveryFiles();
-    void fetchRecoveryFilesInto(QStringList &failed);
-    void showRecoveryProgress(int percent);
-    // Ends the recovery's downloads at once: the waiting transfer is aborted.
-    void cancelRecovery();
 
-    bool download(const ServiceFile &file, const DownloadCheck &check = {});
-    void showStatus(const char *key);
-    // Handles pending window messages; throws Abandoned when the window was closed meanwhile.
-    void handleEvents();
-    void pauseForConnection();
+    // What the start-up asks of its window.
+    void showStatus(const char *textKey) override;
+    void serviceEvents() override;
+    void showDressedWindow() override;
+    void installFont(const QString &path) override;
+    void inform(const QString &text) override;
+    void warn(const QString &text) override;
+    bool askOkCancel(const QString &text) override;
+    bool askRetryEnd(const QString &text) override;
+    void recoveryStarted() override;
+    void recoveryProgress(int percent) override;
+    void recoveryEnded() override;
+    void startUpdater() override;
 
-    QStringList m_arguments;
     ProgramWindows m_windows;
+    StartupRun m_run;
     std::unique_ptr<TMain> m_main;
     bool m_started = false;
-    bool m_closeRequested = false;
-    bool m_recoveryCanceled = false;
 };
 
 } // namespace bvt
