@@ -2,6 +2,7 @@
 
 #include "browsing/core/SkillGridModel.h"
 #include "browsing/gui/FilterBoxes.h"
+#include "browsing/gui/FilterSide.h"
 #include "browsing/gui/GridColumns.h"
 #include "browsing/gui/NoMatchesNote.h"
 #include "browsing/gui/SkillDetailPaneView.h"
@@ -99,9 +100,7 @@ void TSkills::createControls()
     CoAttribute = filterBox(this, QStringLiteral("CoAttribute"), 152);
     CoType = filterBox(this, QStringLiteral("CoType"), 296);
     CoUnit = filterBox(this, QStringLiteral("CoUnit"), 440);
-    m_filters = new FilterBoxes(CoClass, CoType, CoAttribute, CoUnit, this);
     EdSearch = addControl<QLineEdit>(this, QStringLiteral("EdSearch"), QRect(240, 44, 192, 19));
-    m_filters->setSearchBox(EdSearch);
     LbCount = label(this, QStringLiteral("LbCount"), QRect(377, 620, 200, 16));
     LbCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (int i = 0; i < kColumnCount; ++i)
@@ -126,16 +125,27 @@ void TSkills::createControls()
     MeBottom->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MeBottom->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The pane shows the arrow cursor over ImBottom and opens the skill's page when it is clicked.
-    m_bottomPane = new SkillDetailPaneView(this, ImBottom, MeBottom, DetailPane::Bottom,
-                                           SkillDetailPaneView::ErrorMode::Report);
+    FilterSide::Controls side;
+    side.classBox = CoClass;
+    side.typeBox = CoType;
+    side.attributeBox = CoAttribute;
+    side.chapterBox = CoUnit;
+    side.search = EdSearch;
+    side.list = StringGrid;
+    side.picture = ImBottom;
+    side.description = MeBottom;
+    side.pane = DetailPane::Bottom;
+    side.paneErrors = SkillDetailPaneView::ErrorMode::Report;
+    m_side = new FilterSide(this, side);
+    m_filters = m_side->boxes();
     m_progress = new ProgressWindow(this);
 
     wireHover(this, ImClose);
     connect(ImClose, &PictureControl::clicked, this, &TSkills::ImCloseClick);
     for (int i = 0; i < kColumnCount; ++i)
         connect(m_columnButtons[size_t(i)], &PictureControl::clicked, this, [this, i] { BtColClick(i + 1); });
-    connect(m_filters, &FilterBoxes::changed, this, &TSkills::ApplyFilters);
-    connect(m_filters, &FilterBoxes::searchChanged, this, &TSkills::ApplySearch);
+    connect(m_side, &FilterSide::changed, this, &TSkills::ApplyFilters);
+    connect(m_side, &FilterSide::searchChanged, this, &TSkills::ApplySearch);
     // Ctrl+F: to the search box.
     auto *find = new QAction(this);
     find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
@@ -172,7 +182,6 @@ void TSkills::createGrid()
     connect(m_grid, &QAbstractItemModel::modelReset, this, &TSkills::applyColumnWidths);
     connect(StringGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TSkills::StringGridSelectCell);
-    m_noMatches = new NoMatchesNote(StringGrid);
     new CutTextTips(StringGrid);
 }
 
@@ -249,7 +258,7 @@ void TSkills::showShownCount()
     LbCount->setText(shownCountText(shown, catalogue().rowCount()));
     // The grid keeps its one empty row; the note stands in its place.
     StringGrid->setRowHidden(0, shown == 0);
-    m_noMatches->setShown(shown == 0);
+    m_side->showMatches(shown == 0);
 }
 
 void TSkills::showCatalogueSize()
@@ -273,12 +282,8 @@ void TSkills::ApplySearch() { runPass(false, true); }
 
 void TSkills::runPass(bool refillAttributes, bool quiet)
 {
-    // Events are serviced while the pass runs, so a box may change meanwhile: that change starts
-    // the next pass at once, and this one, once control comes back to it, gives way and returns
-    // without touching anything (the window may even be gone by then).
-    const int ticket = m_passes.start();
-    const QPointer<TSkills> self(this);
-    const auto superseded = [self, ticket] { return !self || self->m_passes.superseded(ticket); };
+    // A pass that gives way returns without touching anything.
+    const auto superseded = m_side->beginPass();
 
     // A keystroke in the search box keeps the rows on screen until the new ones are ready.
     bool progressShown = !quiet;
@@ -290,7 +295,7 @@ void TSkills::runPass(bool refillAttributes, bool quiet)
             return;
     }
     if (refillAttributes)
-        m_filters->refillAttributes(m_filters->text(FilterBox::Class));
+        m_side->refillAttributes();
     if (!quiet)
         m_grid->setRows({});
 
@@ -319,7 +324,11 @@ void TSkills::runPass(bool refillAttributes, bool quiet)
 
 bool TSkills::fillingAttributes() const { return m_filters->fillingAttributes(); }
 
-int TSkills::bottomSkillNumber() const { return m_bottomPane->skillNumber(); }
+int TSkills::bottomSkillNumber() const { return m_side->pane()->skillNumber(); }
+
+SkillDetailPaneView *TSkills::bottomPane() const { return m_side->pane(); }
+
+NoMatchesNote *TSkills::noMatchesNote() const { return m_side->noMatches(); }
 
 void TSkills::BtColClick(int column) { SelectSortColumn(column, true); }
 
@@ -329,7 +338,7 @@ void TSkills::StringGridSelectCell(const QModelIndex &current)
         return;
     const QByteArray name = m_grid->cellBytes(current.row(), 0).toByteArray();
     // The selection stands whatever happens to the pane; its errors go to the error display.
-    runGuarded([&] { m_bottomPane->ShowSkillDetails(name); });
+    runGuarded([&] { m_side->pane()->ShowSkillDetails(name); });
 }
 
 void TSkills::ImCloseClick() { close(); }
@@ -339,7 +348,7 @@ void TSkills::closeEvent(QCloseEvent *event)
     if (!m_closed) {
         m_closed = true;
         // A pass still running gives way and leaves the emptied grid alone.
-        m_passes.start();
+        m_side->stopPasses();
         m_progress->hide();
         m_grid->setRows({});
         if (WindowTracking *tracking = windowTracking())

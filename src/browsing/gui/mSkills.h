@@ -21,6 +21,7 @@ class QTextEdit;
 namespace bvt {
 
 class FilterBoxes;
+class FilterSide;
 class GridColumns;
 class NoMatchesNote;
 class PictureControl;
@@ -79,10 +80,10 @@ public:
     int bottomSkillNumber() const;
 
     SkillGridModel *grid() const { return m_grid; }
-    NoMatchesNote *noMatchesNote() const { return m_noMatches; }
+    NoMatchesNote *noMatchesNote() const;
     GridColumns *columns() const { return m_columns; }
     FilterBoxes *filterBoxes() const { return m_filters; }
-    SkillDetailPaneView *bottomPane() const { return m_bottomPane; }
+    SkillDetailPaneView *bottomPane() const;
     ProgressWindow *progressWindow() const { return m_progress; }
 
     void BtColClick(int column);
@@ -107,12 +108,10 @@ private:
 
     std::array<PictureControl *, kColumnCount> m_columnButtons{};
     SkillGridModel *m_grid = nullptr;
+    FilterSide *m_side = nullptr;
     FilterBoxes *m_filters = nullptr;
-    SkillDetailPaneView *m_bottomPane = nullptr;
-    NoMatchesNote *m_noMatches = nullptr;
     GridColumns *m_columns = nullptr;
     ProgressWindow *m_progress = nullptr;
-    FilterPassCounter m_passes;
     EventPacer m_events;
     int m_sortColumn = 1;
     bool m_closed = false;

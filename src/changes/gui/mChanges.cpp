@@ -2,6 +2,7 @@
 
 #include "changes/core/CatalogueChangeList.h"
 #include "browsing/gui/FilterBoxes.h"
+#include "browsing/gui/FilterSide.h"
 #include "browsing/gui/SkillDetailPaneView.h"
 #include "characters/gui/mCharacter.h"
 #include "app/core/RecentFiles.h"
@@ -156,7 +157,13 @@ void TChanges::createControls()
     CoAttribute = filterBox("CoAttribute", 152);
     CoType = filterBox("CoType", 296);
     CoUnit = filterBox("CoUnit", 440);
-    m_filters = new FilterBoxes(CoClass, CoType, CoAttribute, CoUnit, this);
+    FilterSide::Controls side;
+    side.classBox = CoClass;
+    side.typeBox = CoType;
+    side.attributeBox = CoAttribute;
+    side.chapterBox = CoUnit;
+    m_side = new FilterSide(this, side);
+    m_filters = m_side->boxes();
     for (int i = 0; i < kHeaderCount; ++i)
         ImCol[size_t(i)] = addPicture(QStringLiteral("ImCol") + QString::number(i + 1), kHeaders[size_t(i)]);
     createChangeGrid();
@@ -181,7 +188,7 @@ void TChanges::createControls()
     connect(ImClose, &PictureControl::clicked, this, &TChanges::ImCloseClick);
     connect(BtOpen, &PictureControl::clicked, this, &TChanges::BtOpenClick);
     connect(LiCharacters, &QListWidget::itemDoubleClicked, this, &TChanges::BtOpenClick);
-    connect(m_filters, &FilterBoxes::changed, this, &TChanges::ApplyFilters);
+    connect(m_side, &FilterSide::changed, this, &TChanges::ApplyFilters);
 }
 
 void TChanges::createChangeGrid()
@@ -267,7 +274,7 @@ void TChanges::showStatus()
 void TChanges::ApplyFilters(bool refillAttributes)
 {
     if (refillAttributes)
-        m_filters->refillAttributes(m_filters->text(FilterBox::Class));
+        m_side->refillAttributes();
     m_changes->applyFilter(m_filters->texts());
     showStatus();
     if (m_changes->rowCount() > 0)

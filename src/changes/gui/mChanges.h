@@ -27,6 +27,7 @@ namespace bvt {
 
 class CatalogueChangeList;
 class FilterBoxes;
+class FilterSide;
 class PictureControl;
 struct SkillChange;
 
@@ -93,6 +94,7 @@ private:
 
     CatalogueChangeList *m_changes = nullptr;
     std::vector<TouchedCharacter> m_touched;
+    FilterSide *m_side = nullptr;
     FilterBoxes *m_filters = nullptr;
 };
 

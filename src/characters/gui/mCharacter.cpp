@@ -2,6 +2,7 @@
 
 #include "platform/gui/EventPacer.h"
 #include "browsing/gui/FilterBoxes.h"
+#include "browsing/gui/FilterSide.h"
 #include "browsing/gui/NoMatchesNote.h"
 #include "browsing/gui/SkillDetailPaneView.h"
 #include "characters/core/CharacterChecks.h"
@@ -456,7 +457,6 @@ void TCharacter::buildSide(const SideLayout &layout)
     picture->setCentered(true);
     picture->setHint(kPictureHint);
     this->*layout.pictureControl = picture;
-    s.pane = new SkillDetailPaneView(this, picture, description, layout.pane, SkillDetailPaneView::ErrorMode::Silent);
 
     auto *status = new QLabel(QStringLiteral("0 / 0"), this);
     status->setTextFormat(Qt::PlainText);
@@ -468,10 +468,7 @@ void TCharacter::buildSide(const SideLayout &layout)
     this->*layout.attributeBox = comboAt("Attribute", QRect(x + 136, 232, 121, 21));
     this->*layout.typeBox = comboAt("Type", QRect(x, 264, 129, 21));
     this->*layout.chapterBox = comboAt("Unit", QRect(x + 136, 264, 121, 21));
-    s.filters = new FilterBoxes(this->*layout.classBox, this->*layout.typeBox, this->*layout.attributeBox,
-                                this->*layout.chapterBox, this);
     auto *search = addTextBox(this, QStringLiteral("EdSearch") + suffix, layout.search);
-    s.filters->setSearchBox(search);
     search->setFont(controlFont);
     this->*layout.searchBox = search;
 
@@ -490,12 +487,25 @@ void TCharacter::buildSide(const SideLayout &layout)
         list->setItemDelegate(new FixedRowHeight(kListRowHeight, list));
     list->installEventFilter(this);
     s.list = this->*layout.listBox = list;
-    s.noMatches = new NoMatchesNote(list);
     new CutTextTips(list);
 
+    FilterSide::Controls controls;
+    controls.classBox = this->*layout.classBox;
+    controls.typeBox = this->*layout.typeBox;
+    controls.attributeBox = this->*layout.attributeBox;
+    controls.chapterBox = this->*layout.chapterBox;
+    controls.search = search;
+    controls.list = list;
+    controls.picture = picture;
+    controls.description = description;
+    controls.pane = layout.pane;
+    controls.paneErrors = SkillDetailPaneView::ErrorMode::Silent;
+    s.side = new FilterSide(this, controls);
+    s.filters = s.side->boxes();
+
     const EditorSide which = layout.which;
-    connect(s.filters, &FilterBoxes::changed, this, [this, which](bool refill) { filterSide(which, refill); });
-    connect(s.filters, &FilterBoxes::searchChanged, this, [this, which] { filterSide(which, false, true); });
+    connect(s.side, &FilterSide::changed, this, [this, which](bool refill) { filterSide(which, refill); });
+    connect(s.side, &FilterSide::searchChanged, this, [this, which] { filterSide(which, false, true); });
     connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this, which] { showSelectedSkill(which); });
     connect(list, &QListView::doubleClicked, this, [this, which] { moveFrom(which); });
@@ -731,9 +741,11 @@ bool TCharacter::isMarked(QByteArrayView name) const
     return !m_markedKeys.isEmpty() && m_markedKeys.contains(skillKey(name));
 }
 
-int TCharacter::LeftSkillNumber() const { return m_sides[size_t(EditorSide::Left)].pane->skillNumber(); }
+int TCharacter::LeftSkillNumber() const { return m_sides[size_t(EditorSide::Left)].side->pane()->skillNumber(); }
 
-int TCharacter::RightSkillNumber() const { return m_sides[size_t(EditorSide::Right)].pane->skillNumber(); }
+int TCharacter::RightSkillNumber() const { return m_sides[size_t(EditorSide::Right)].side->pane()->skillNumber(); }
+
+NoMatchesNote *TCharacter::noMatchesNote(EditorSide which) const { return m_sides[size_t(which)].side->noMatches(); }
 
 void TCharacter::FilterLeft(bool refill) { filterSide(EditorSide::Left, refill); }
 
@@ -748,13 +760,12 @@ void TCharacter::filterSide(EditorSide which, bool refill, bool quiet)
         Modified = true;
     ProgressRun progress(this, "Filtering", quiet ? ProgressRun::Mode::Quiet : ProgressRun::Mode::Shown);
     if (refill)
-        s.filters->refillAttributes(s.filters->text(FilterBox::Class));
+        s.side->refillAttributes();
     // A box changed while this pass services events starts a newer pass, which this one then
     // leaves the list to.
-    const int ticket = s.passes.start();
     PassHooks hooks;
     hooks.progress = [&progress](int p) { progress.step(p); };
-    hooks.abandoned = [this, &s, ticket] { return m_closed || s.passes.superseded(ticket); };
+    hooks.abandoned = s.side->beginPass([this] { return m_closed; });
     m_model.filter(which, s.filters->texts(), hooks);
     updateStatusLabels();
 }
@@ -787,7 +798,7 @@ void TCharacter::showSelectedSkill(EditorSide which)
         return;
     Busy busy(this);
     // A name the catalogue lacks leaves the pane as it was.
-    s.pane->ShowSkillDetails(m_model.list(which).name(selected.first().row()));
+    s.side->pane()->ShowSkillDetails(m_model.list(which).name(selected.first().row()));
 }
 
 void TCharacter::updateStatusLabels()
@@ -801,7 +812,7 @@ void TCharacter::showNoMatches()
 {
     // An empty list says why only when its filters or search emptied it.
     for (Side &s : m_sides)
-        s.noMatches->setShown(m_model.list(s.which).size() == 0 && !FilterMatch(s.filters->texts()).filtersNothing());
+        s.side->showMatches(m_model.list(s.which).size() == 0 && !FilterMatch(s.filters->texts()).filtersNothing());
 }
 
 bool TCharacter::nameCheck() const

@@ -33,6 +33,7 @@ namespace bvt {
 
 class ClassBox;
 class FilterBoxes;
+class FilterSide;
 class NoMatchesNote;
 class PictureControl;
 class ProgressWindow;
@@ -138,7 +139,7 @@ public:
     int RightSkillNumber() const;
     const CharacterEditorModel &model() const { return m_model; }
     FilterBoxes *filterBoxes(EditorSide which) const { return m_sides[size_t(which)].filters; }
-    NoMatchesNote *noMatchesNote(EditorSide which) const { return m_sides[size_t(which)].noMatches; }
+    NoMatchesNote *noMatchesNote(EditorSide which) const;
     // The character as it would be saved now.
     CharacterData currentCharacter() const;
 
@@ -196,12 +197,10 @@ private:
     // Everything one side of the window owns.
     struct Side {
         EditorSide which = EditorSide::Left;
+        FilterSide *side = nullptr;
         FilterBoxes *filters = nullptr;
         QListView *list = nullptr;
         QLabel *status = nullptr;
-        SkillDetailPaneView *pane = nullptr;
-        NoMatchesNote *noMatches = nullptr;
-        FilterPassCounter passes;
     };
     struct SideLayout;
     class ProgressRun;
