@@ -152,16 +152,9 @@ const FilterTexts kNoFilter{"Klassenfilter", "Typfilter", "Attributfilter", "Kap
 TEST_F(SkillsWindow, ControlsSitAtTheirPlaces)
 {
     TSkills &w = open();
-    EXPECT_EQ(w.objectName(), QStringLiteral("Skills"));
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Brevant - Fertigkeitenliste"));
-    EXPECT_EQ(w.size(), QSize(585, 649));
-    EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
+    expectSkinnedWindow(&w, QStringLiteral("Skills"), QStringLiteral("Brevant - Fertigkeitenliste"), QSize(585, 649));
     EXPECT_TRUE(w.testAttribute(Qt::WA_DeleteOnClose));
-    const struct {
-        QWidget *control;
-        const char *name;
-        QRect geometry;
-    } places[] = {
+    expectControlsAtTheirPlaces({
         {w.ImBackground, "ImBackground", QRect(0, 0, 585, 649)},
         {w.ImClose, "ImClose", QRect(552, 8, 22, 22)},
         {w.LbStatus, "LbStatus", QRect(8, 48, 225, 14)},
@@ -177,11 +170,7 @@ TEST_F(SkillsWindow, ControlsSitAtTheirPlaces)
         {w.StringGrid, "StringGrid", QRect(8, 107, 569, 430)},
         {w.ImBottom, "ImBottom", QRect(9, 545, 65, 65)},
         {w.MeBottom, "MeBottom", QRect(80, 544, 497, 66)},
-    };
-    for (const auto &p : places) {
-        EXPECT_EQ(p.control->objectName(), QLatin1String(p.name));
-        EXPECT_EQ(p.control->geometry(), p.geometry) << p.name;
-    }
+    });
     // LbInfo is sized to its text.
     EXPECT_EQ(w.LbInfo->pos(), QPoint(440, 48));
     EXPECT_EQ(w.LbInfo->size(), w.LbInfo->sizeHint());

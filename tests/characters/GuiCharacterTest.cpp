@@ -63,17 +63,9 @@ protected:
 TEST_F(GuiCharacter, ControlsSitAtTheirPlacesDressedFromTheCharacterSection)
 {
     TCharacter *editor = newEditor();
-    EXPECT_EQ(editor->objectName(), QStringLiteral("Character"));
-    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Brevant - Charakter Editor"));
-    EXPECT_EQ(editor->size(), QSize(577, 649));
-    EXPECT_TRUE(editor->windowFlags() & Qt::FramelessWindowHint);
+    bvt::test::expectSkinnedWindow(editor, QStringLiteral("Character"), QStringLiteral("Brevant - Charakter Editor"), QSize(577, 649));
     EXPECT_EQ(editor->pos(), QPoint(main->x(), main->frameGeometry().bottom() + 1));
-    struct Place {
-        QWidget *control;
-        const char *name;
-        QRect geometry;
-    };
-    const Place places[] = {
+    bvt::test::expectControlsAtTheirPlaces({
         {editor->ImBackground, "ImBackground", QRect(0, 0, 577, 649)},
         {editor->ImClose, "ImClose", QRect(544, 8, 22, 22)},
         {editor->BtSave, "BtSave", QRect(8, 56, 137, 53)},
@@ -102,12 +94,7 @@ TEST_F(GuiCharacter, ControlsSitAtTheirPlacesDressedFromTheCharacterSection)
         {editor->LiLeft, "LiLeft", QRect(8, 320, 257, 319)},
         {editor->EdSearchRight, "EdSearchRight", QRect(312, 296, 257, 21)},
         {editor->LiRight, "LiRight", QRect(312, 320, 257, 319)},
-    };
-    for (const Place &p : places) {
-        EXPECT_EQ(p.control->objectName(), QLatin1String(p.name));
-        EXPECT_EQ(p.control->geometry(), p.geometry) << p.name;
-        EXPECT_FALSE(p.control->isHidden()) << p.name;
-    }
+    }, bvt::test::PlacesShown::NoneHidden);
     for (PictureControl *unused : {editor->BtGoFgrLeft, editor->BtGoFgrRight}) {
         EXPECT_TRUE(unused->isHidden());
         EXPECT_FALSE(unused->isEnabled());

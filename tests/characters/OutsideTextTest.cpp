@@ -11,6 +11,7 @@
 #include "platform/gui/PictureControl.h"
 #include "platform/gui/PlainText.h"
 #include "app/gui/ProgramWindows.h"
+#include "support/ScopedWorkingFolder.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -142,7 +143,8 @@ TEST_F(OutsideTextTest, AMessageBoxShowsMarkupAsText)
 
 TEST_F(OutsideTextTest, MarkupInACharacterShowsAsTextInTitleListAndTips)
 {
-    QDir::setCurrent(folder.path());
+    const bvt::test::ScopedWorkingFolder inFolder(folder.path());
+    ASSERT_TRUE(inFolder.changed());
     FileReadWatch watch(probe);
     // A file name cannot hold "/": the picture is named relative to the current folder.
     const QString name = QStringLiteral("<img src=probe.png><b>Held</b>.fcd");

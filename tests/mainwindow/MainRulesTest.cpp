@@ -5,6 +5,7 @@
 #include "data/Folders.h"
 #include "data/IniFile.h"
 #include "support/ProgramFolder.h"
+#include "support/ScopedWorkingFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,8 +102,8 @@ TEST(MainRules, OpenFilesKnowEachFileByOneIdentity)
     ASSERT_TRUE(QDir(base).mkdir(QStringLiteral("sub")));
     ASSERT_TRUE(QFile::link(base + QStringLiteral("/Held.fcd"), base + QStringLiteral("/link.fcd")));
     ASSERT_TRUE(QFile::link(base + QStringLiteral("/sub"), base + QStringLiteral("/linkdir")));
-    const QString previous = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(base + QStringLiteral("/sub")));
+    const bvt::test::ScopedWorkingFolder inSub(base + QStringLiteral("/sub"));
+    ASSERT_TRUE(inSub.changed());
 
     WindowTracking t;
     EXPECT_EQ(t.addOpenFile(QStringLiteral("../Held.fcd")), base + QStringLiteral("/Held.fcd"));
@@ -138,7 +139,6 @@ TEST(MainRules, OpenFilesKnowEachFileByOneIdentity)
     EXPECT_EQ(t.OpenFiles, QStringList{created});
     t.removeOpenFile(QStringLiteral("/nicht/offen.fcd"));
     EXPECT_EQ(t.OpenFiles.size(), 1);
-    QDir::setCurrent(previous);
 }
 
 TEST(MainRules, EditorsCountUpAndDown)

@@ -111,17 +111,9 @@ protected:
 TEST_F(MainWindow, ControlsSitAtTheirPlaces)
 {
     auto main = makeMain();
-    EXPECT_EQ(main->objectName(), QStringLiteral("Main"));
-    EXPECT_EQ(main->windowTitle(), QStringLiteral("Brevant - Hauptfenster"));
-    EXPECT_EQ(main->size(), QSize(400, 150));
-    EXPECT_TRUE(main->windowFlags() & Qt::FramelessWindowHint);
+    bvt::test::expectSkinnedWindow(main.get(), QStringLiteral("Main"), QStringLiteral("Brevant - Hauptfenster"), QSize(400, 150));
     EXPECT_EQ(main->pos(), QPoint(0, 0));
-    struct Place {
-        QWidget *control;
-        const char *name;
-        QRect geometry;
-    };
-    const Place places[] = {
+    bvt::test::expectControlsAtTheirPlaces({
         {main->ImBackground, "ImBackground", QRect(0, 0, 400, 150)},
         {main->ImClose, "ImClose", QRect(368, 8, 22, 22)},
         {main->ImMinimize, "ImMinimize", QRect(344, 8, 22, 22)},
@@ -131,11 +123,7 @@ TEST_F(MainWindow, ControlsSitAtTheirPlaces)
         {main->BtList, "BtList", QRect(256, 72, 129, 23)},
         {main->CbSkin, "CbSkin", QRect(120, 104, 129, 21)},
         {main->BtSkin, "BtSkin", QRect(256, 104, 129, 23)},
-    };
-    for (const Place &p : places) {
-        EXPECT_EQ(p.control->objectName(), QLatin1String(p.name));
-        EXPECT_EQ(p.control->geometry(), p.geometry) << p.name;
-    }
+    });
     EXPECT_TRUE(main->CbSkin->isEditable());
     EXPECT_EQ(main->CbSkin->itemText(0), QStringLiteral("standard"));
     EXPECT_EQ(main->ImBackground->picturePath(), design("form_main.jpg"));

@@ -4,6 +4,7 @@
 #include "data/Folders.h"
 #include "data/IniFile.h"
 #include "support/ProgramFolder.h"
+#include "support/ScopedWorkingFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,10 +72,11 @@ TEST_F(RecentFilesTest, PathsAreStoredCanonicalAndComparedExactly)
     EXPECT_EQ(readRecentFiles(), QStringList{held});
 
     // A relative name is taken against the working folder.
-    const QString oldCurrent = QDir::currentPath();
-    QDir::setCurrent(folder.path(QStringLiteral("chars")));
-    addRecentFile(QStringLiteral("held.fcd"));
-    QDir::setCurrent(oldCurrent);
+    {
+        const bvt::test::ScopedWorkingFolder inChars(folder.path(QStringLiteral("chars")));
+        ASSERT_TRUE(inChars.changed());
+        addRecentFile(QStringLiteral("held.fcd"));
+    }
     EXPECT_EQ(readRecentFiles(), (QStringList{heldLower, held}));
 
     removeRecentFile(heldLower);

@@ -11,6 +11,7 @@
 #include "data/IniFile.h"
 #include "data/ProgramFiles.h"
 #include "startup/core/StartupChecks.h"
+#include "support/MissingTool.h"
 
 #include <QDir>
 #include <QFile>
@@ -190,7 +191,7 @@ TEST_F(DemoServiceTest, EveryListPictureAndDesignFileArrivesIntactAndTheCatalogu
 TEST_F(DemoServiceTest, ProgramFilesPassTheSignatureCheckAndMatchTheVersionAnswer)
 {
     if (!m_built.present())
-        GTEST_SKIP() << "BVT.exe or update.exe is not built in BVT_BUILD_DIR";
+        BVT_SKIP_OR_FAIL("BVT.exe or update.exe is not built in BVT_BUILD_DIR");
 
     fetch(versionAnswerTarget(), versionPath());
     fetch(updaterFileName(), updaterProgramPath());

@@ -4,6 +4,7 @@
 #include "ServiceFixture.h"
 
 #include "support/RawHttp.h"
+#include "support/MissingTool.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -204,7 +205,7 @@ protected:
     {
         const QString tool = QStringLiteral(BVT_BINARY_DIR "/tools/bvt-tool/bvt-tool");
         if (!QFileInfo(tool).isExecutable())
-            GTEST_SKIP() << "bvt-tool is not built";
+            BVT_SKIP_OR_FAIL("bvt-tool is not built");
         ASSERT_TRUE(m_tree.isValid());
         QFile file(m_tree.filePath(QStringLiteral("inside.txt")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

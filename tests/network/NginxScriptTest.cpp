@@ -3,6 +3,7 @@
 // prefix, whatever a planted pid file names.
 #include "support/RawHttp.h"
 #include "support/TreeService.h"
+#include "support/MissingTool.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,7 +51,7 @@ protected:
     void SetUp() override
     {
         if (const QString why = NginxTreeService().unavailable(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
+            BVT_SKIP_OR_FAIL(why.toStdString());
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("tree/bvt/updates"))));
         ASSERT_TRUE(write(path(QStringLiteral("tree/bvt/updates/version.php")), "version"));

@@ -5,6 +5,7 @@
 #include "network/core/HttpClient.h"
 
 #include "support/RawHttp.h"
+#include "support/MissingTool.h"
 
 #include <QBuffer>
 #include <QProcess>
@@ -199,7 +200,7 @@ TEST(ServeCommand, PrintsItsAddressAndServesTheTree)
 {
     const QString tool = QStringLiteral(BVT_BINARY_DIR "/tools/bvt-tool/bvt-tool");
     if (!QFileInfo(tool).isExecutable())
-        GTEST_SKIP() << "bvt-tool is not built";
+        BVT_SKIP_OR_FAIL("bvt-tool is not built");
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QDir().mkpath(dir.filePath(QStringLiteral("bvt/updates")));

@@ -5,6 +5,7 @@
 
 #include "support/RawHttp.h"
 #include "support/TreeService.h"
+#include "support/MissingTool.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -26,7 +27,7 @@ protected:
     {
         m_service = TreeService::make(GetParam());
         if (const QString why = m_service->unavailable(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
+            BVT_SKIP_OR_FAIL(why.toStdString());
         ASSERT_TRUE(m_dir.isValid());
         put(QStringLiteral("bvt/updates/version.php"), "version");
         put(QStringLiteral("inside.txt"), "inside");
@@ -213,7 +214,7 @@ protected:
     void SetUp() override
     {
         if (const QString why = m_nginx.unavailable(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
+            BVT_SKIP_OR_FAIL(why.toStdString());
         ASSERT_TRUE(m_dir.isValid());
     }
     void put(const QString &relative, const QByteArray &bytes) const

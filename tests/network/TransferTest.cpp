@@ -8,6 +8,7 @@
 #include "platform/core/OnlineCheck.h"
 
 #include "platform/core/SaveFile.h"
+#include "support/MissingTool.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -177,7 +178,7 @@ protected:
         TransferTest::SetUp();
         QString error;
         if (!tool::loadSecretKey(QStringLiteral(BVT_DEMO_KEY_DIR), &m_secretKey, &error))
-            GTEST_SKIP() << "no demo secret key: " << error.toStdString();
+            BVT_SKIP_OR_FAIL("no demo secret key: " << error.toStdString());
     }
     QByteArray signature(const QByteArray &data) const { return tool::signDetached(data, m_secretKey); }
 
@@ -292,6 +293,7 @@ TEST(ReplaceFile, PutsTheWholeFileInPlaceAcrossFileSystemsToo)
     QTemporaryDir elsewhere(QStringLiteral("/dev/shm/bvt-XXXXXX"));
     if (!elsewhere.isValid())
         GTEST_SKIP() << "no /dev/shm";
+
     ProgramFolder folder;
     const QString source = elsewhere.filePath(QStringLiteral("new.jpg"));
     {

@@ -12,6 +12,7 @@
 #include "network/core/UpdateRun.h"
 #include "network/core/UpdateRunObserver.h"
 #include "platform/gui/PictureControl.h"
+#include "support/MissingTool.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -56,7 +57,7 @@ protected:
     void skipWithoutPrograms()
     {
         if (!withPrograms())
-            GTEST_SKIP() << "BVT_BUILD_DIR does not hold BVT.exe and update.exe";
+            BVT_SKIP_OR_FAIL("BVT_BUILD_DIR does not hold BVT.exe and update.exe");
     }
 
     // Serves bytes with a valid signature of the maker beside them.

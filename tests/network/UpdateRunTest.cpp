@@ -6,6 +6,7 @@
 #include "network/core/HttpClient.h"
 #include "platform/gui/PictureControl.h"
 #include "support/GuiTestTools.h"
+#include "support/MissingTool.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -131,7 +132,7 @@ protected:
     void skipWithoutPrograms()
     {
         if (!withPrograms())
-            GTEST_SKIP() << "BVT_BUILD_DIR does not hold BVT.exe and update.exe";
+            BVT_SKIP_OR_FAIL("BVT_BUILD_DIR does not hold BVT.exe and update.exe");
     }
 };
 

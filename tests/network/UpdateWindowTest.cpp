@@ -59,20 +59,12 @@ TEST_F(UpdateWindow, ControlsSitAtTheirPlacesWithTheirFirstState)
     TUpdates *w = openUpdates();
     EXPECT_TRUE(Dialogs::shown().isEmpty());
     EXPECT_EQ(theWindow<TUpdates>(), w);
-    EXPECT_EQ(w->objectName(), QStringLiteral("Updates"));
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("Brevant - Updates"));
-    EXPECT_EQ(w->size(), QSize(345, 241));
-    EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
+    bvt::test::expectSkinnedWindow(w, QStringLiteral("Updates"), QStringLiteral("Brevant - Updates"), QSize(345, 241));
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->pos(), SkinnedWindow::positionBelow(mainWindow->frameGeometry()));
     EXPECT_TRUE(mainWindow->UpdaterOpen);
 
-    struct Place {
-        QWidget *control;
-        const char *name;
-        QRect geometry;
-    };
-    const Place places[] = {
+    bvt::test::expectControlsAtTheirPlaces({
         {w->ImBackground, "ImBackground", QRect(0, 0, 345, 241)},
         {w->LbAllFiles, "LbAllFiles", QRect(16, 88, 81, 14)},
         {w->LbCount, "LbCount", QRect(104, 88, 65, 14)},
@@ -86,11 +78,7 @@ TEST_F(UpdateWindow, ControlsSitAtTheirPlacesWithTheirFirstState)
         {w->BtUpdate, "BtUpdate", QRect(16, 200, 153, 25)},
         {w->BtAbort, "BtAbort", QRect(176, 200, 153, 25)},
         {w->ImClose, "ImClose", QRect(320, 6, 22, 22)},
-    };
-    for (const Place &p : places) {
-        EXPECT_EQ(p.control->objectName(), QLatin1String(p.name));
-        EXPECT_EQ(p.control->geometry(), p.geometry) << p.name;
-    }
+    });
 
     EXPECT_EQ(w->LbCount->text(), QStringLiteral("0 / 0"));
     EXPECT_EQ(w->LbSpeed->text(), QStringLiteral("(0 kbit/s)"));

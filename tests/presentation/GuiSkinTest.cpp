@@ -8,6 +8,7 @@
 #include "data/IniFile.h"
 #include "support/GuiTestTools.h"
 #include "support/ProgramFolder.h"
+#include "support/MissingTool.h"
 
 #include <QDir>
 #include <QFile>
@@ -179,7 +180,7 @@ TEST_F(GuiSkin, InstallFontAcceptsOnlyAFontFileThatExists)
     EXPECT_FALSE(InstallFont(design("font.ttf"))) << "a file that is no font";
     const QString dejaVu = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     if (!QFile::exists(dejaVu))
-        GTEST_SKIP() << "no DejaVu font on this machine";
+        BVT_SKIP_OR_FAIL("no DejaVu font on this machine");
     const QString copy = design("style.ttf");
     ASSERT_TRUE(QFile::copy(dejaVu, copy));
     EXPECT_TRUE(InstallFont(copy));

@@ -7,6 +7,7 @@
 #include "helpers/ProcessTools.h"
 #include "helpers/XSession.h"
 #include "support/TreeService.h"
+#include "support/MissingTool.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -41,12 +42,12 @@ protected:
     {
         for (const char *tool : {"Xvfb", "xdotool"}) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+                BVT_SKIP_OR_FAIL(tool << " is not installed (scripts/install-deps.sh installs it)");
         }
         if (GetParam() == TreeService::Kind::Nginx) {
             auto nginx = std::make_unique<NginxTreeService>();
             if (const QString why = nginx->unavailable(); !why.isEmpty())
-                GTEST_SKIP() << why.toStdString();
+                BVT_SKIP_OR_FAIL(why.toStdString());
             m_service = std::move(nginx);
         }
         StartTest::SetUp();

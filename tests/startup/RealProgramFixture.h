@@ -4,6 +4,7 @@
 #include "StartTestFixture.h"
 #include "helpers/ProcessTools.h"
 #include "helpers/XSession.h"
+#include "support/MissingTool.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +24,7 @@ protected:
     {
         for (const char *tool : {"Xvfb", "xdotool"}) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+                BVT_SKIP_OR_FAIL(tool << " is not installed (scripts/install-deps.sh installs it)");
         }
         StartTest::SetUp();
         ASSERT_TRUE(m_runtime.isValid());

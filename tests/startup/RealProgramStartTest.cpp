@@ -3,6 +3,7 @@
 #include "RealProgramFixture.h"
 
 #include "Signing.h"
+#include "support/MissingTool.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -42,7 +43,7 @@ TEST_F(RealProgram, ARestartProgramThatCannotRunIsReported)
     QByteArray secretKey;
     QString error;
     if (!tool::loadSecretKey(QStringLiteral(BVT_DEMO_KEY_DIR), &secretKey, &error))
-        GTEST_SKIP() << "no demo secret key: " << error.toStdString();
+        BVT_SKIP_OR_FAIL("no demo secret key: " << error.toStdString());
     const QString offered = served(QStringLiteral("bvt/updates/update.exe"));
     const QByteArray program = readFile(offered);
     const QByteArray signature = readFile(offered + QStringLiteral(".sig"));

@@ -166,4 +166,22 @@ void typeKeys(const QString &text)
     }
 }
 
+void expectSkinnedWindow(const QWidget *window, const QString &name, const QString &title, QSize size)
+{
+    EXPECT_EQ(window->objectName(), name);
+    EXPECT_EQ(window->windowTitle(), title);
+    EXPECT_EQ(window->size(), size);
+    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+}
+
+void expectControlsAtTheirPlaces(std::initializer_list<ControlPlace> places, PlacesShown shown)
+{
+    for (const ControlPlace &p : places) {
+        EXPECT_EQ(p.control->objectName(), QLatin1String(p.name));
+        EXPECT_EQ(p.control->geometry(), p.geometry) << p.name;
+        if (shown == PlacesShown::NoneHidden)
+            EXPECT_FALSE(p.control->isHidden()) << p.name;
+    }
+}
+
 } // namespace bvt::test

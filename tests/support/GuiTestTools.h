@@ -13,6 +13,7 @@
 
 #include <QStringList>
 
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 
@@ -44,6 +45,19 @@ void pressKey(QKeyCombination key);
 void typeKeys(const QString &text);
 // The menu key on the focus widget: the context menu it opens, or null.
 QMenu *openContextMenuByKey();
+
+// A skinned window as it opens: its object name, title, size and the missing frame.
+void expectSkinnedWindow(const QWidget *window, const QString &name, const QString &title, QSize size);
+
+// Where a test expects a control of a window: its object name and geometry.
+struct ControlPlace {
+    QWidget *control;
+    const char *name;
+    QRect geometry;
+};
+enum class PlacesShown { Any, NoneHidden };
+// Each control has its name and sits at its place (and, with NoneHidden, is not hidden).
+void expectControlsAtTheirPlaces(std::initializer_list<ControlPlace> places, PlacesShown shown = PlacesShown::Any);
 
 // The texts of the message boxes recorded so far (of one kind, or of every kind).
 QStringList shownBoxTexts(std::optional<Dialogs::Kind> kind = std::nullopt);
