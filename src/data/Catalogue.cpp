@@ -215,7 +215,7 @@ namespace {
 // is the first section named r, and its cells are the first entries keyed "0" … "13".
 // Rows that come in order 0, 1, 2, … go straight into the columns; the rest (gaps, repeats, rows
 // out of order) are kept aside and put in place at the end.
-class SkillRowsReader {
+class SkillRowsReader final {
 public:
     SkillRowsReader(const QByteArray &text, std::array<TextList, Catalogue::kColumns> &columns)
         : m_text(text), m_columns(columns)

@@ -15,7 +15,7 @@
 namespace bvt {
 
 // An ordered list of texts kept in one block of bytes (a large catalogue stays compact).
-class TextList {
+class TextList final {
 public:
     void clear();
     // Texts appended later that lie inside source are kept as references into it, not copied.
@@ -61,7 +61,7 @@ private:
     mutable std::unique_ptr<QHash<QByteArray, int>> m_index; // upper-cased text -> first index
 };
 
-class Catalogue {
+class Catalogue final {
 public:
     static constexpr int kColumns = 14;
     enum Column {

@@ -25,7 +25,7 @@ struct RowQueue {
 
 // The numbers of the earlier table in an open-addressing table: at 100,000 skills a general hash
 // map with its hashing and one allocation per entry took most of the comparison's time.
-class NumberTable {
+class NumberTable final {
 public:
     explicit NumberTable(int expected)
     {

@@ -102,7 +102,7 @@ void forEachIniLine(QByteArrayView text, bool lfOnly, Visit &&visit)
         visit(QByteArrayView(start, end - start));
 }
 
-class IniModel {
+class IniModel final {
 public:
     IniModel();
 
@@ -274,7 +274,7 @@ protected:
 };
 
 // A data file in the scrambled form: unscrambled whole on opening, scrambled again when written.
-class THashIniFile : public TMemIniFile {
+class THashIniFile final : public TMemIniFile {
 public:
     // Creates the file empty when it is missing; throws FileError when it cannot be created or read
     // or is larger than maxBytes.

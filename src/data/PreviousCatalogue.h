@@ -12,7 +12,7 @@ QString previousCataloguePath(); // programPath("res/skills.prev.txt")
 bool previousCatalogueExists();
 
 // Remembers the skill list as it is before the lists are fetched; keepIfReplaced() afterwards.
-class PreviousCatalogue {
+class PreviousCatalogue final {
 public:
     static PreviousCatalogue remember();
 

@@ -45,7 +45,7 @@ struct WindowFactoryRegistration {
 
 // The opener registered with the main window. The main window has checked its refusals before
 // it calls one of these; the start-up and the hand-off decide themselves.
-class ProgramWindows : public WindowOpener {
+class ProgramWindows final : public WindowOpener {
 public:
     void openSkillList() override;
     void openNewCharacterDialog() override;

@@ -41,7 +41,7 @@ QByteArray upperKey(QByteArrayView text)
 }
 
 // The attribute box's list while it is refilled, with the first place of each name (case ignored).
-class AttributeEntries {
+class AttributeEntries final {
 public:
     explicit AttributeEntries(const QByteArray &first) { add(first, upperKey(first)); }
 

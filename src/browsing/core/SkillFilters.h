@@ -61,7 +61,7 @@ QList<QByteArray> initialEntries(FilterBox box, const Catalogue &cat = catalogue
 // text or equals the row's value in its column, byte for byte; the boxes are tested in the order
 // class, type, attribute, chapter and the first one that refuses ends the test. A row that the
 // boxes pass must then match the search text (SkillSearch).
-class FilterMatch {
+class FilterMatch final {
 public:
     // Looks the no-filter texts up now. A pass builds one FilterMatch and keeps it for all its rows:
     // the language file is loaded once for the run, so the texts cannot change while a pass runs.
@@ -136,7 +136,7 @@ std::optional<std::vector<int>> passingCandidates(const Catalogue &cat, std::spa
                                                   const FilterTexts &boxes, const PassHooks &hooks = {});
 
 // Tells a running pass that a newer one has started. Each window side owns one.
-class FilterPassCounter {
+class FilterPassCounter final {
 public:
     // Called at the start of a pass; the ticket stays the latest until the next start.
     int start() { return ++m_latest; }

@@ -11,7 +11,7 @@
 
 namespace bvt {
 
-class SkillGridModel : public QAbstractTableModel {
+class SkillGridModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
     static constexpr int kColumns = 5;

@@ -14,7 +14,7 @@ namespace bvt {
 
 class Catalogue;
 
-class SkillSearch {
+class SkillSearch final {
 public:
     // An empty search matches every row.
     SkillSearch() = default;

@@ -24,7 +24,7 @@ class Catalogue;
 // The 8-point sans-serif font of the filter boxes and description boxes.
 QFont smallSansFont();
 
-class FilterBoxes : public QObject {
+class FilterBoxes final : public QObject {
     Q_OBJECT
 public:
     // Makes the boxes editable drop-down boxes that keep the typed text as it is (no completion,

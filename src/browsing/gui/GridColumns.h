@@ -15,7 +15,7 @@ namespace bvt {
 
 class PictureControl;
 
-class GridColumns : public QObject {
+class GridColumns final : public QObject {
     Q_OBJECT
 public:
     // The headers stand above the columns in the same order, at their places for startWidths.

@@ -7,7 +7,7 @@ class QAbstractItemView;
 
 namespace bvt {
 
-class NoMatchesNote : public QLabel {
+class NoMatchesNote final : public QLabel {
     Q_OBJECT
 public:
     static inline const QString kText = QStringLiteral("Keine Treffer");

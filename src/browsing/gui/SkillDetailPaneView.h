@@ -16,7 +16,7 @@ namespace bvt {
 class PictureControl;
 class SkinnedWindow;
 
-class SkillDetailPaneView : public QObject {
+class SkillDetailPaneView final : public QObject {
     Q_OBJECT
 public:
     // Report: an error while showing a skill (a picture that cannot be read, a skill number that is

@@ -29,7 +29,7 @@ class ProgressWindow;
 class SkillDetailPaneView;
 class SkillGridModel;
 
-class TSkills : public SkinnedWindow {
+class TSkills final : public SkinnedWindow {
     Q_OBJECT
 public:
     static constexpr int kColumnCount = 5;

@@ -41,7 +41,7 @@ struct ChangedRanges {
 };
 ChangedRanges changedValueRanges(QStringView before, QStringView after);
 
-class CatalogueChangeList : public QAbstractTableModel {
+class CatalogueChangeList final : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum GridColumn { KindColumn = 0, NumberColumn, NameColumn, ClassColumn, ChangedColumnsColumn, kGridColumns };

@@ -52,7 +52,7 @@ constexpr std::array<int, 4> kColumnGridWidths = {112, 216, 18, 216};
 const QString kArrow = QString::fromUtf8("→");
 
 // The kind of a change in its colour: added green, removed red, changed as the text.
-class KindColours : public QStyledItemDelegate {
+class KindColours final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 

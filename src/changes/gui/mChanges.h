@@ -31,7 +31,7 @@ class FilterSide;
 class PictureControl;
 struct SkillChange;
 
-class TChanges : public SkinnedWindow {
+class TChanges final : public SkinnedWindow {
     Q_OBJECT
 public:
     // Five headers above the list of changes, three above the columns of the change shown.

@@ -37,7 +37,7 @@ void setSideFilters(CharacterData &data, EditorSide side, const FilterTexts &tex
 QByteArray skillKey(QByteArrayView name);
 
 // The rows of one list box: skill names in the order of compareSkillNames, shown as text.
-class SkillNameList : public QAbstractListModel {
+class SkillNameList final : public QAbstractListModel {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
@@ -60,7 +60,7 @@ private:
     QList<QByteArray> m_names;
 };
 
-class CharacterEditorModel {
+class CharacterEditorModel final {
 public:
     explicit CharacterEditorModel(const Catalogue &cat = catalogue());
 

@@ -17,7 +17,7 @@ struct EditorSkills {
     bool operator==(const EditorSkills &) const = default;
 };
 
-class MoveHistory {
+class MoveHistory final {
 public:
     // Called before a move with the state it starts from; a new move drops what could be redone.
     void recordMove(EditorSkills before);

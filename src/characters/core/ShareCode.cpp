@@ -51,7 +51,7 @@ void putText(QByteArray &out, QByteArrayView text)
 
 // The content is read front to back; any step past its end or any value out of range marks it
 // broken, and every later step then reads nothing.
-class ContentReader {
+class ContentReader final {
 public:
     explicit ContentReader(QByteArrayView content) : m_content(content) {}
 

@@ -40,7 +40,7 @@ private:
 // among the entries that begins with it, the rest selected so the next key replaces it: that is
 // what lets a user type a class name although every change is checked.
 // Texts set by the program are not checked.
-class ClassBox : public QObject {
+class ClassBox final : public QObject {
     Q_OBJECT
 public:
     // placeholderKey: the language key of the box's placeholder ("CharakterClass1", ...).

@@ -103,7 +103,7 @@ bool isUserInput(const QEvent *event)
 }
 
 // The rows of a list box; rows whose skill the window has marked stand out.
-class MarkedRows : public FixedRowHeight {
+class MarkedRows final : public FixedRowHeight {
 public:
     MarkedRows(int height, const TCharacter *editor, QObject *parent) : FixedRowHeight(height, parent), m_editor(editor) {}
 

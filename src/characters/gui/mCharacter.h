@@ -41,7 +41,7 @@ class SkillDetailPaneView;
 
 // The editor's flag for unsaved changes: read and set like a truth value; the title area follows
 // it, and the journal hears of every change (each setting to true).
-class ModifiedFlag {
+class ModifiedFlag final {
 public:
     ModifiedFlag &operator=(bool value)
     {
@@ -64,7 +64,7 @@ private:
     std::function<void()> m_touched;
 };
 
-class TCharacter : public SkinnedWindow {
+class TCharacter final : public SkinnedWindow {
     Q_OBJECT
 public:
     // FormCreate: counts the editor up, dresses and fills the window. The caller then calls

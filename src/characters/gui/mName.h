@@ -12,7 +12,7 @@ namespace bvt {
 class ClassBox;
 class PictureControl;
 
-class TNames : public SkinnedWindow {
+class TNames final : public SkinnedWindow {
     Q_OBJECT
 public:
     // FormCreate: counts itself as an editor window, dresses, places and fills the dialog.

@@ -10,7 +10,7 @@ class QNetworkReply;
 
 namespace bvt {
 
-class HttpClient : public QObject {
+class HttpClient final : public QObject {
     Q_OBJECT
 public:
     static constexpr int DefaultReadTimeout = 5000;

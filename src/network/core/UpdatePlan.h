@@ -72,7 +72,7 @@ UpdatePlan readUpdatePlan(const TMemIniFile &skills, const TMemIniFile &graphics
 int64_t updateStepTotal(int32_t skills, int32_t fonts, int32_t designs, int32_t customs);
 
 // Steps done of an update run and their display.
-class UpdateProgress {
+class UpdateProgress final {
 public:
     explicit UpdateProgress(int64_t total = 0) : m_total(total) {}
     void advance(int64_t steps) { m_done += steps; }

@@ -24,7 +24,7 @@ class HttpClient;
 class PictureControl;
 class ReleaseFetch;
 
-class TUpdates : public SkinnedWindow, private UpdateRunObserver {
+class TUpdates final : public SkinnedWindow, private UpdateRunObserver {
     Q_OBJECT
 public:
     // Creates the controls and runs FormCreate: the window shows itself, asks the service for the

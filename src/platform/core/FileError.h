@@ -6,7 +6,7 @@
 
 namespace bvt {
 
-class FileError : public std::runtime_error {
+class FileError final : public std::runtime_error {
 public:
     FileError(const QString &path, const QString &reason);
     QString path() const { return m_path; }
@@ -18,7 +18,7 @@ private:
 };
 
 // An error of the system (a failed query, a broken invariant) with a user-readable text.
-class SystemError : public std::runtime_error {
+class SystemError final : public std::runtime_error {
 public:
     explicit SystemError(const QString &text);
     QString text() const { return m_text; }

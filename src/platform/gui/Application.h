@@ -8,7 +8,7 @@
 
 namespace bvt {
 
-class Application : public QApplication {
+class Application final : public QApplication {
 public:
     // Also installs Qt's German texts when the system has them and makes German the default locale.
     Application(int &argc, char **argv);

@@ -9,7 +9,7 @@ class QWidget;
 
 namespace bvt {
 
-class CutTextTips : public QObject {
+class CutTextTips final : public QObject {
     Q_OBJECT
 public:
     // Watches the view (and is owned by it).

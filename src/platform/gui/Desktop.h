@@ -9,7 +9,7 @@ class QWidget;
 
 namespace bvt {
 
-class Desktop {
+class Desktop final {
 public:
     enum class Action { OpenWebAddress, StartProgram, Alert, BringToFront, Minimize, EndProgram };
     struct Record {

@@ -7,7 +7,7 @@
 
 namespace bvt {
 
-class Dialogs {
+class Dialogs final {
 public:
     enum class Kind { Message, Information, Error, ErrorOkCancel, ErrorRetryEnd, Question, YesNo, Choice };
     enum class Answer { Yes, No, Cancel };

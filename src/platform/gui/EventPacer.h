@@ -7,7 +7,7 @@
 
 namespace bvt {
 
-class EventPacer {
+class EventPacer final {
 public:
     static constexpr int kDefaultIntervalMs = 8;
 

@@ -9,7 +9,7 @@ class QWidget;
 
 namespace bvt {
 
-class FileDialogs {
+class FileDialogs final {
 public:
     enum class Kind { Open, Save };
     struct Request {

@@ -10,7 +10,7 @@ class QMouseEvent;
 
 namespace bvt {
 
-class PictureControl : public QLabel {
+class PictureControl final : public QLabel {
     Q_OBJECT
 public:
     // A child of parent named name (the name is the control's key in the picture map).

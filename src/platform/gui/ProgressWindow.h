@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace bvt {
 
-class ProgressWindow : public QWidget {
+class ProgressWindow final : public QWidget {
     Q_OBJECT
 public:
     // owner: the window it belongs to (it stays above it); may be null.

@@ -13,7 +13,7 @@ bool recording();
 void clearRecords();
 
 // Turns recording on and clears the records for one test; restores the previous mode at the end.
-class RecordingScope {
+class RecordingScope final {
 public:
     RecordingScope();
     ~RecordingScope();

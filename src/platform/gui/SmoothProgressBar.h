@@ -7,7 +7,7 @@
 
 namespace bvt {
 
-class SmoothProgressBar : public QProgressBar {
+class SmoothProgressBar final : public QProgressBar {
     Q_OBJECT
 public:
     explicit SmoothProgressBar(QWidget *parent = nullptr);

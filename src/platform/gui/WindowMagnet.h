@@ -31,7 +31,7 @@ QRect snap(const QRect &window, const QList<SnapArea> &areas, int distance);
 // its left on the main window's right, its top on its bottom, its right on its left or its bottom on its top.
 bool isGluedTo(const QRect &window, const QRect &main);
 
-class WindowMagnet : public QObject {
+class WindowMagnet final : public QObject {
 public:
     static constexpr int kDistance = 25;
     enum class Glue { Off, On };

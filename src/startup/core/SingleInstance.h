@@ -29,7 +29,7 @@ QString instanceFolder();
 QString instanceLockPath(const QString &folder);
 QString instanceChannelPath(const QString &folder);
 
-class SingleInstance : public QObject {
+class SingleInstance final : public QObject {
     Q_OBJECT
 public:
     // folder: where lock and socket live; tests give a folder of their own.
