@@ -1,12 +1,8 @@
-#include "data/IniFile.h"
+#include "data/IniModel.h"
 
 #include "platform/core/FileError.h"
-#include "platform/core/FileName.h"
-#include "platform/core/SaveFile.h"
-#include "data/RunState.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QString>
 
 #include <sodium.h>
 
@@ -15,32 +11,10 @@
 #include <cstring>
 #include <limits>
 
-#ifndef BVT_KEY_BYTE_VALUE
-#define BVT_KEY_BYTE_VALUE 0x5A
-#endif
-
 namespace bvt {
 
+
 namespace {
-
-constexpr std::array<unsigned char, 256> makeUpperTable()
-{
-    std::array<unsigned char, 256> t{};
-    for (int i = 0; i < 256; ++i)
-        t[i] = static_cast<unsigned char>(i);
-    for (int c = 'a'; c <= 'z'; ++c)
-        t[c] = static_cast<unsigned char>(c - 32);
-    for (int c = 0xE0; c <= 0xFE; ++c)
-        if (c != 0xF7)
-            t[c] = static_cast<unsigned char>(c - 32);
-    t[0x9A] = 0x8A; // š
-    t[0x9C] = 0x8C; // œ
-    t[0x9E] = 0x8E; // ž
-    t[0xFF] = 0x9F; // ÿ
-    return t;
-}
-
-constexpr std::array<unsigned char, 256> kUpper = makeUpperTable();
 
 size_t countByte(const QByteArray &text, char byte)
 {
@@ -54,79 +28,6 @@ size_t countByte(const QByteArray &text, char byte)
     return count;
 }
 
-} // namespace
-
-unsigned char upperAnsi(unsigned char c) { return kUpper[c]; }
-
-bool equalsIgnoreCase(QByteArrayView a, QByteArrayView b)
-{
-    if (a.size() != b.size())
-        return false;
-    const auto *pa = reinterpret_cast<const unsigned char *>(a.data());
-    const auto *pb = reinterpret_cast<const unsigned char *>(b.data());
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (kUpper[pa[i]] != kUpper[pb[i]])
-            return false;
-    return true;
-}
-
-bool parseIniInteger(QByteArrayView text, int32_t *value)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    QByteArrayView t = text.sliced(i);
-    bool hexPrefixZeroX = t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
-    qsizetype pos = hexPrefixZeroX ? 2 : 0;
-    bool negative = false;
-    bool hex = hexPrefixZeroX;
-    if (!hex && pos < t.size() && (t[pos] == '-' || t[pos] == '+')) {
-        negative = t[pos] == '-';
-        ++pos;
-    }
-    if (!hex && pos < t.size() && t[pos] == '$') {
-        hex = true;
-        ++pos;
-    }
-    if (pos >= t.size())
-        return false;
-    uint64_t acc = 0;
-    for (; pos < t.size(); ++pos) {
-        const char c = t[pos];
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (hex && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            return false;
-        acc = acc * (hex ? 16 : 10) + uint64_t(digit);
-        if (acc > 0xFFFFFFFFull)
-            return false;
-    }
-    if (hex) {
-        // Hexadecimal fills all 32 bits: $FFFFFFFF is -1.
-        int32_t v = static_cast<int32_t>(static_cast<uint32_t>(acc));
-        *value = negative ? int32_t(0u - uint32_t(v)) : v;
-        return true;
-    }
-    if (negative) {
-        if (acc > uint64_t(std::numeric_limits<int32_t>::max()) + 1)
-            return false;
-        *value = static_cast<int32_t>(-static_cast<int64_t>(acc));
-    } else {
-        if (acc > uint64_t(std::numeric_limits<int32_t>::max()))
-            return false;
-        *value = static_cast<int32_t>(acc);
-    }
-    return true;
-}
-
-// ---- IniModel -------------------------------------------------------------------------------
-
-namespace {
 
 // Names from outside (a shared character file, a list fetched over plain HTTP) must not be able to
 // pile up in one slot: they are hashed with SipHash under a key drawn once per process.
@@ -154,7 +55,7 @@ uint64_t nameHash(QByteArrayView name)
     }
     const auto *in = reinterpret_cast<const unsigned char *>(name.data());
     for (qsizetype i = 0; i < name.size(); ++i)
-        upper[i] = kUpper[in[i]];
+        upper[i] = ansi::kUpper[in[i]];
     unsigned char out[crypto_shorthash_BYTES];
     crypto_shorthash(out, upper, static_cast<unsigned long long>(name.size()), hashKey());
     uint64_t h;
@@ -591,132 +492,6 @@ std::vector<QByteArray> IniModel::keys(QByteArrayView section) const
     std::vector<QByteArray> out;
     forEachEntry(findSection(section), [&out](QByteArrayView key, QByteArrayView) { out.push_back(key.toByteArray()); });
     return out;
-}
-
-// ---- files ------------------------------------------------------------------------------------
-
-uint8_t scrambleKey() { return uint8_t(BVT_KEY_BYTE_VALUE); }
-
-QByteArray XorText(QByteArray text)
-{
-    const char key = char(scrambleKey());
-    char *d = text.data();
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    const uint64_t wide = 0x0101010101010101ull * static_cast<unsigned char>(key);
-    for (; i + 8 <= n; i += 8) {
-        uint64_t chunk;
-        std::memcpy(&chunk, d + i, 8);
-        chunk ^= wide;
-        std::memcpy(d + i, &chunk, 8);
-    }
-    for (; i < n; ++i)
-        d[i] ^= key;
-    return text;
-}
-
-qint64 GetFileSize(const QString &path)
-{
-    const FileStatus status = fileStatus(path);
-    return status.exists ? status.size : -1;
-}
-
-QByteArray scrambledBytes(const IniModel &model)
-{
-    QByteArray bytes = XorText(model.writeOut("\n"));
-    bytes.append("\r\n", 2);
-    return bytes;
-}
-
-void loadScrambledBytes(IniModel &model, QByteArray bytes)
-{
-    model.clear();
-    model.loadLfText(XorText(std::move(bytes)));
-}
-
-static QString tooLargeText(qint64 maxBytes)
-{
-    if (maxBytes >= kNoFileSizeLimit)
-        return QString::fromUtf8("Die Datei ist zu groß");
-    return QString::fromUtf8("Die Datei ist zu groß (mehr als %1 MiB)").arg(maxBytes / (1024 * 1024));
-}
-
-// The size is checked before anything is read: a file that is too large costs no memory.
-static QByteArray readWholeFile(const QString &path, qint64 size, qint64 maxBytes)
-{
-    if (size < 0 || size > std::min(maxBytes, kNoFileSizeLimit))
-        throw FileError(path, tooLargeText(maxBytes));
-    QFile file;
-    QString error;
-    if (!openFileByName(file, path, QIODevice::ReadOnly, &error))
-        throw FileError(path, error);
-    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-    const qint64 got = size == 0 ? 0 : file.read(bytes.data(), size);
-    if (got < 0)
-        throw FileError(path, file.errorString());
-    bytes.truncate(qsizetype(got));
-    return bytes;
-}
-
-static QByteArray readPlainFileIfPresent(const QString &path, qint64 maxBytes)
-{
-    const FileStatus status = fileStatus(path);
-    return status.exists && !status.isDir ? readWholeFile(path, status.size, maxBytes) : QByteArray();
-}
-
-// The scrambled form: a missing file is created empty first; the bytes come back unscrambled.
-static QByteArray readScrambledFile(const QString &path, qint64 maxBytes)
-{
-    if (!fileStatus(path).exists) {
-        QFile create;
-        QString error;
-        if (!openFileByName(create, path, QIODevice::WriteOnly, &error))
-            throw FileError(path, error);
-    }
-    const FileStatus status = fileStatus(path);
-    if (status.isDir)
-        throw FileError(path, QStringLiteral("Ist ein Ordner"));
-    return XorText(readWholeFile(path, status.exists ? status.size : -1, maxBytes));
-}
-
-DataFileText ReadDataFileText(const QString &path, bool plain)
-{
-    if (plain || runState().RawMode)
-        return {readPlainFileIfPresent(path, kNoFileSizeLimit), false};
-    return {readScrambledFile(path, kNoFileSizeLimit), true};
-}
-
-TMemIniFile::TMemIniFile(const QString &path, qint64 maxBytes) : m_path(path)
-{
-    const QByteArray text = readPlainFileIfPresent(path, maxBytes);
-    if (!text.isEmpty())
-        m_model.loadPlainText(text);
-}
-
-void TMemIniFile::UpdateFile()
-{
-    QString error;
-    if (!writeFileAtomically(m_path, m_model.writeOut("\r\n"), &error))
-        throw FileError(m_path, error);
-}
-
-THashIniFile::THashIniFile(const QString &path, qint64 maxBytes) : TMemIniFile(path, NoLoad{})
-{
-    m_model.loadLfText(readScrambledFile(path, maxBytes));
-}
-
-void THashIniFile::UpdateFile()
-{
-    QString error;
-    if (!writeFileAtomically(m_path, scrambledBytes(m_model), &error))
-        throw FileError(m_path, error);
-}
-
-std::unique_ptr<TMemIniFile> OpenDataIni(const QString &path, bool plain, qint64 maxBytes)
-{
-    if (plain || runState().RawMode)
-        return std::make_unique<TMemIniFile>(path, maxBytes);
-    return std::make_unique<THashIniFile>(path, maxBytes);
 }
 
 } // namespace bvt
