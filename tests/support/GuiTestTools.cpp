@@ -179,8 +179,9 @@ void expectControlsAtTheirPlaces(std::initializer_list<ControlPlace> places, Pla
     for (const ControlPlace &p : places) {
         EXPECT_EQ(p.control->objectName(), QLatin1String(p.name));
         EXPECT_EQ(p.control->geometry(), p.geometry) << p.name;
-        if (shown == PlacesShown::NoneHidden)
+        if (shown == PlacesShown::NoneHidden) {
             EXPECT_FALSE(p.control->isHidden()) << p.name;
+        }
     }
 }
 
