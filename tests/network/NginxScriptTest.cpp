@@ -1,6 +1,7 @@
 // scripts/serve-nginx.sh in a shared temporary folder: it works only in a private prefix of the
 // caller's, writes nothing through a link, and --stop ends only the caller's own nginx of that
 // prefix, whatever a planted pid file names.
+#include "support/MissingTool.h"
 #include "support/RawHttp.h"
 #include "support/TreeService.h"
 
@@ -50,7 +51,7 @@ protected:
     void SetUp() override
     {
         if (const QString why = NginxTreeService().unavailable(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
+            BVT_SKIP_FOR_MISSING_TOOL(why.toStdString());
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("tree/bvt/updates"))));
         ASSERT_TRUE(write(path(QStringLiteral("tree/bvt/updates/version.php")), "version"));

@@ -1,6 +1,7 @@
 // What the program relies on from whatever serves a packed tree, checked on the wire against both
 // the sample service and nginx (deploy/nginx/ through scripts/serve-nginx.sh): files whatever the
 // query, exact sizes, nothing outside the tree, no folder listings, one log line per request.
+#include "support/MissingTool.h"
 #include "ServiceFixture.h"
 
 #include "support/RawHttp.h"
@@ -26,7 +27,7 @@ protected:
     {
         m_service = TreeService::make(GetParam());
         if (const QString why = m_service->unavailable(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
+            BVT_SKIP_FOR_MISSING_TOOL(why.toStdString());
         ASSERT_TRUE(m_dir.isValid());
         put(QStringLiteral("bvt/updates/version.php"), "version");
         put(QStringLiteral("inside.txt"), "inside");
@@ -213,7 +214,7 @@ protected:
     void SetUp() override
     {
         if (const QString why = m_nginx.unavailable(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
+            BVT_SKIP_FOR_MISSING_TOOL(why.toStdString());
         ASSERT_TRUE(m_dir.isValid());
     }
     void put(const QString &relative, const QByteArray &bytes) const

@@ -3,6 +3,7 @@
 // fetches everything and restarts again into a complete installation. Boxes and the updater's
 // button are answered as a user would, on a private X server driven by xdotool. The service is
 // the sample service, and once more nginx serving the same packed tree (deploy/nginx/).
+#include "support/MissingTool.h"
 #include "StartTestFixture.h"
 #include "helpers/ProcessTools.h"
 #include "helpers/XSession.h"
@@ -41,12 +42,12 @@ protected:
     {
         for (const char *tool : {"Xvfb", "xdotool"}) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+                BVT_SKIP_FOR_MISSING_TOOL(std::string(tool) + " is not installed (scripts/install-deps.sh installs it)");
         }
         if (GetParam() == TreeService::Kind::Nginx) {
             auto nginx = std::make_unique<NginxTreeService>();
             if (const QString why = nginx->unavailable(); !why.isEmpty())
-                GTEST_SKIP() << why.toStdString();
+                BVT_SKIP_FOR_MISSING_TOOL(why.toStdString());
             m_service = std::move(nginx);
         }
         StartTest::SetUp();

@@ -1,6 +1,7 @@
 #pragma once
 // The real BVT.exe in a test's program folder, started as a user starts it: on a private X server,
 // against the sample service of the start-up tests, with its own per-user and runtime folders.
+#include "support/MissingTool.h"
 #include "StartTestFixture.h"
 #include "helpers/ProcessTools.h"
 #include "helpers/XSession.h"
@@ -23,7 +24,7 @@ protected:
     {
         for (const char *tool : {"Xvfb", "xdotool"}) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+                BVT_SKIP_FOR_MISSING_TOOL(std::string(tool) + " is not installed (scripts/install-deps.sh installs it)");
         }
         StartTest::SetUp();
         ASSERT_TRUE(m_runtime.isValid());
