@@ -21,11 +21,13 @@
 #include "data/RunState.h"
 #include "app/gui/ProgramWindows.h"
 #include "support/GuiTestTools.h"
+#include "support/MarkupProbe.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QLabel>
@@ -36,7 +38,9 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTextCursor>
+#include <QTemporaryDir>
 #include <QTextEdit>
+#include <QToolTip>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -734,6 +738,64 @@ TEST_F(SkillsWindowErrors, AnErrorInThePaneIsShownAndTheSelectionStands)
     EXPECT_EQ(w.bottomSkillNumber(), 101);
     clickCell(gridRowOf("Heilung"), 0);
     EXPECT_EQ(w.bottomSkillNumber(), 102);
+}
+
+// A catalogue from the service whose texts look like markup: a picture named by an <img> and bold.
+class SkillsWindowMarkup : public SkillsWindow {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(probeFolder.isValid());
+        probe = probeFolder.filePath(QStringLiteral("probe.png"));
+        writePicture(probe, Qt::green, QSize(8, 8));
+        const QByteArray img = "<img src=\"" + QFile::encodeName(probe) + "\">";
+        std::vector<SkillRow> rows = skillsFolderRows();
+        name = img + "<b>Feuerball mit einem langen Namen</b>";
+        description = img + "<b>Verursacht</b> 5..17 Schaden";
+        energy = img + "<b>10</b>";
+        rows[0].name = name;
+        rows[0].description = description;
+        rows[0].costs[1] = energy;
+        prepare(rows);
+    }
+    QTemporaryDir probeFolder;
+    QString probe;
+    QByteArray name;
+    QByteArray description;
+    QByteArray energy;
+};
+
+TEST_F(SkillsWindowMarkup, CatalogueTextsShowAsTheyAreAndReadNoFile)
+{
+    FileReadWatch watch(probe);
+    TSkills &w = open();
+    w.show();
+    const int row = gridRowOf(name);
+    ASSERT_GE(row, 0);
+    clickCell(row, 0);
+    w.grab();
+    EXPECT_EQ(w.MeBottom->toPlainText(), fromAnsi(description));
+    auto *cost = w.findChild<QLabel *>(QStringLiteral("LbBottomInfo1"));
+    ASSERT_NE(cost, nullptr);
+    EXPECT_EQ(cost->text(), fromAnsi(energy));
+    for (QLabel *label : w.findChildren<QLabel *>())
+        if (!qobject_cast<PictureControl *>(label)) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        }
+
+    // The cut name shows whole in its tooltip, as text.
+    w.columns()->setWidth(0, kMinColumnWidth);
+    const QModelIndex cell = w.grid()->index(row, 0);
+    ASSERT_EQ(w.StringGrid->findChild<CutTextTips *>()->tipFor(cell), fromAnsi(name));
+    const QPoint at = w.StringGrid->visualRect(cell).center();
+    QHelpEvent help(QEvent::ToolTip, at, w.StringGrid->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(w.StringGrid->viewport(), &help);
+    QLabel *tip = shownTip();
+    ASSERT_NE(tip, nullptr);
+    tip->grab();
+    EXPECT_TRUE(tip->text().contains(QStringLiteral("&lt;b&gt;Feuerball"))) << tip->text().toStdString();
+    QToolTip::hideText();
+    EXPECT_FALSE(watch.touched()) << "a catalogue text was shown as rich text";
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include "data/PreviousCatalogue.h"
 #include "app/gui/ProgramWindows.h"
 #include "support/GuiTestTools.h"
+#include "support/MarkupProbe.h"
 #include "support/ProgramFolder.h"
 
 #include <QApplication>
@@ -36,6 +37,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QTableView>
@@ -43,6 +45,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace bvt::test {
@@ -350,6 +353,61 @@ TEST_P(ChangesDemo, WithoutTouchedCharactersTheListSaysSo)
     ASSERT_EQ(theWindow<TChanges>()->LiCharacters->count(), 1);
     EXPECT_EQ(theWindow<TChanges>()->LiCharacters->item(0)->flags(), Qt::NoItemFlags);
     EXPECT_TRUE(theWindow<TChanges>()->BtOpen->isHidden());
+}
+
+TEST_P(ChangesDemo, CatalogueTextsWithMarkupShowAsTheyAreAndReadNoFile)
+{
+    QTemporaryDir probeFolder;
+    ASSERT_TRUE(probeFolder.isValid());
+    const QString probe = probeFolder.filePath(QStringLiteral("probe.png"));
+    writePicture(probe, Qt::green, QSize(8, 8));
+    const QByteArray img = "<img src=\"" + QFile::encodeName(probe) + "\">";
+    // The service's new catalogue renames skill 101 and rewrites its description with markup.
+    const int row = catalogue().column(Catalogue::Number).indexOfIgnoreCase("101");
+    ASSERT_GE(row, 0);
+    const QByteArray name = img + "<b>Hieb</b>";
+    const QByteArray description = img + "<b>Neu:</b> " + catalogue().cell(Catalogue::Description, row).toByteArray();
+    {
+        auto skills = OpenDataIni(folder.path(QStringLiteral("res/skills.txt")));
+        const QByteArray section = QByteArray::number(row);
+        ASSERT_EQ(skills->ReadString(section, "5", ""), QByteArray("101"));
+        skills->WriteString(section, "0", name);
+        skills->WriteString(section, "6", description);
+        skills->UpdateFile();
+    }
+    catalogue().LoadCatalogue();
+    FileReadWatch watch(probe);
+
+    sendClick(main->BtChanges);
+    TChanges *window = theWindow<TChanges>();
+    ASSERT_NE(window, nullptr);
+    window->show();
+    selectNumber(QStringLiteral("101"));
+    processPendingEvents();
+    window->grab();
+    EXPECT_TRUE(window->LbSkill->text().startsWith(fromAnsi(name))) << window->LbSkill->text().toStdString();
+    EXPECT_EQ(window->MeAfter->toPlainText(), fromAnsi(description));
+    for (QLabel *label : window->findChildren<QLabel *>())
+        if (!qobject_cast<PictureControl *>(label)) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        }
+
+    // The name's row of the column table, and its tooltip shown.
+    int nameRow = -1;
+    for (int r = 0; r < window->LiColumns->rowCount(); ++r)
+        if (window->LiColumns->item(r, 3)->text() == fromAnsi(name))
+            nameRow = r;
+    ASSERT_GE(nameRow, 0) << "the new name is not shown as a change";
+    QTableWidgetItem *item = window->LiColumns->item(nameRow, 3);
+    const QPoint at = window->LiColumns->visualItemRect(item).center();
+    QHelpEvent help(QEvent::ToolTip, at, window->LiColumns->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(window->LiColumns->viewport(), &help);
+    QLabel *tip = shownTip();
+    ASSERT_NE(tip, nullptr);
+    tip->grab();
+    EXPECT_TRUE(tip->text().contains(QStringLiteral("&lt;b&gt;Hieb"))) << tip->text().toStdString();
+    QToolTip::hideText();
+    EXPECT_FALSE(watch.touched()) << "a catalogue text was shown as rich text";
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, ChangesDemo, ::testing::Values("standard", "nacht"));

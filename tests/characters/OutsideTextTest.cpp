@@ -11,6 +11,7 @@
 #include "platform/gui/PictureControl.h"
 #include "platform/gui/PlainText.h"
 #include "app/gui/ProgramWindows.h"
+#include "support/MarkupProbe.h"
 #include "support/ScopedWorkingFolder.h"
 
 #include <QClipboard>
@@ -24,48 +25,8 @@
 #include <QTimer>
 #include <QToolTip>
 
-#include <fcntl.h>
-#include <sys/inotify.h>
-#include <unistd.h>
-
 namespace bvt::test {
 namespace {
-
-// Tells whether anything opened or read a file since the last call (inotify).
-class FileReadWatch {
-public:
-    explicit FileReadWatch(const QString &path)
-        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-        EXPECT_GE(m_fd, 0);
-        EXPECT_GE(inotify_add_watch(m_fd, encodeFileName(path).constData(), IN_OPEN | IN_ACCESS), 0);
-    }
-    ~FileReadWatch() { ::close(m_fd); }
-    FileReadWatch(const FileReadWatch &) = delete;
-    FileReadWatch &operator=(const FileReadWatch &) = delete;
-
-    bool touched()
-    {
-        processPendingEvents();
-        alignas(inotify_event) char buffer[4096];
-        bool any = false;
-        while (::read(m_fd, buffer, sizeof buffer) > 0)
-            any = true;
-        return any;
-    }
-
-private:
-    int m_fd;
-};
-
-// The tooltip window Qt shows, or null.
-QLabel *shownTip()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->inherits("QTipLabel") && w->isVisible())
-            return qobject_cast<QLabel *>(w);
-    return nullptr;
-}
 
 class OutsideTextTest : public CharacterWindowTest {
 protected:

@@ -273,6 +273,10 @@ TEST_F(ReadsBackTest, TheIniModelRefusesLineBreaksInWhatItWrites)
         EXPECT_FALSE(model.writeString(value, "0", "1"));
     }
     EXPECT_EQ(model.writeOut("\r\n"), QByteArray("[Settings]\r\nSkin=standard\r\n\r\n"));
+    // An empty value, also one without any data behind it, is a value like any other.
+    EXPECT_TRUE(model.writeString("Settings", "Leer", QByteArrayView()));
+    EXPECT_TRUE(model.writeString("Settings", "Auch", QByteArray()));
+    EXPECT_EQ(model.writeOut("\r\n"), QByteArray("[Settings]\r\nSkin=standard\r\nLeer=\r\nAuch=\r\n\r\n"));
 }
 
 TEST_F(ReadsBackTest, AFileNameWithLineBreaksLeavesTheSettingsAsTheyWere)

@@ -133,6 +133,29 @@ TEST_F(TrustedChannel, TheRunWithoutAWindowReportsItsStepsAndRecordsTheRelease)
     EXPECT_EQ(lastAcceptedRelease(), servedManifest().number);
 }
 
+TEST_F(TrustedChannel, EachListMustReadAsAListOfItsKind)
+{
+    // What a signed release could still get wrong: a page, or the right bytes under the wrong name.
+    const QList<ServiceFile> lists = listFiles();
+    const auto model = [](const QByteArray &scrambled) {
+        IniModel m;
+        loadScrambledBytes(m, scrambled);
+        return m;
+    };
+    IniModel page;
+    page.loadPlainText("<!DOCTYPE html><html><body>Anmeldung</body></html>");
+    for (qsizetype i = 0; i < lists.size(); ++i) {
+        const ServiceFile &list = lists[i];
+        const ServiceFile &other = lists[(i + 1) % lists.size()];
+        SCOPED_TRACE(list.target.toStdString());
+        EXPECT_TRUE(readsAsListOf(list.target, model(served(QStringLiteral("bvt/") + list.path))));
+        EXPECT_FALSE(readsAsListOf(list.target, page));
+        EXPECT_FALSE(readsAsListOf(list.target, IniModel()));
+        EXPECT_FALSE(readsAsListOf(list.target, model(served(QStringLiteral("bvt/") + other.path))))
+            << "the list of " << other.target.toStdString();
+    }
+}
+
 TEST_F(TrustedChannel, AProgramFileOfAnotherRoleOrHashIsNeverInstalled)
 {
     skipWithoutPrograms();

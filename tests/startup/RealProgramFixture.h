@@ -53,12 +53,18 @@ protected:
     // service at serviceBase (the sample service when empty).
     QProcess &launch(const QStringList &arguments, const QString &workingFolder = {}, const QString &serviceBase = {})
     {
-        QProcess &process = m_processes.emplace_back();
-        process.setProcessEnvironment(
-            programEnvironment(x.display(), QDir::cleanPath(folder.path(QStringLiteral("../appdata"))), m_runtime.path(),
-                               serviceBase.isEmpty() ? server().baseUrl() : serviceBase));
-        process.setWorkingDirectory(workingFolder.isEmpty() ? folder.path() : workingFolder);
+        QProcess &process = preparedProcess(workingFolder, serviceBase);
         process.start(folder.path(QStringLiteral("BVT.exe")), arguments);
+        return process;
+    }
+
+    // Starts BVT.exe with one argument made of bytes that need not be UTF-8, which a QString
+    // argument cannot carry: printfText is ASCII with printf's escapes ("Gr\\374n.fcd").
+    QProcess &launchWithBytes(const QByteArray &printfText, const QString &workingFolder)
+    {
+        QProcess &process = preparedProcess(workingFolder, {});
+        process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf \"$1\")\""),
+                                                   folder.path(QStringLiteral("BVT.exe")), QString::fromLatin1(printfText)});
         return process;
     }
 
@@ -85,6 +91,16 @@ protected:
     XSession x;
 
 private:
+    QProcess &preparedProcess(const QString &workingFolder, const QString &serviceBase)
+    {
+        QProcess &process = m_processes.emplace_back();
+        process.setProcessEnvironment(
+            programEnvironment(x.display(), QDir::cleanPath(folder.path(QStringLiteral("../appdata"))), m_runtime.path(),
+                               serviceBase.isEmpty() ? server().baseUrl() : serviceBase));
+        process.setWorkingDirectory(workingFolder.isEmpty() ? folder.path() : workingFolder);
+        return process;
+    }
+
     QTemporaryDir m_runtime;
     std::list<QProcess> m_processes;
 };

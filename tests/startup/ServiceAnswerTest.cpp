@@ -3,6 +3,8 @@
 // for leave the program folder as it was, and the start goes on with the old catalogue.
 #include "StartTestFixture.h"
 
+#include "Signing.h"
+
 #include "data/Catalogue.h"
 #include "data/Folders.h"
 #include "data/RunState.h"
@@ -144,6 +146,69 @@ TEST_F(ServiceAnswer, CutAnswersAndErrorPagesLeaveTheFolderAsItWas)
         server().clearFaults();
         server().setFault(c.path, c.fault);
         expectStartWithOldSet(before);
+    }
+}
+
+TEST_F(ServiceAnswer, ASignedReleaseWhoseListIsNoListOfItsKindLeavesTheFolderAsItWas)
+{
+    // A publish gone wrong: the release is signed and names size and hash of what it serves, but
+    // one of its lists does not read as a list of its kind. Size and hash pass; the reading check
+    // alone refuses the set.
+    QByteArray secretKey;
+    QString error;
+    ASSERT_TRUE(tool::loadSecretKey(QStringLiteral(BVT_DEMO_KEY_DIR), &secretKey, &error)) << error.toStdString();
+    const QByteArray skillsWithoutTheirLastPicture = [] {
+        IniModel skills;
+        loadScrambledBytes(skills, servedBytes(QStringLiteral("bvt/updates/skilllist.php")));
+        skills.deleteKey(QByteArray::number(skills.readInteger("Info", "0", 0)), "7");
+        return scrambledBytes(skills);
+    }();
+    const struct {
+        const char *what;
+        const char *path;
+        QByteArray bytes;
+    } cases[] = {
+        {"an HTML page as the skill list", "updates/skilllist.php", "<!DOCTYPE html><html><body>Anmeldung</body></html>"},
+        {"a skill list whose last row is not whole", "updates/skilllist.php", skillsWithoutTheirLastPicture},
+        {"a class list without its classes", "updates/professionlist.php", scrambledBytes([] {
+             IniModel classes;
+             classes.loadPlainText("[Info]\n0=9\n");
+             return classes;
+         }())},
+    };
+    installProgram();
+    const Snapshot before = snapshot();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir release;
+        ASSERT_TRUE(release.isValid());
+        QDirIterator it(served(QStringLiteral("bvt")), QDir::Files, QDirIterator::Subdirectories);
+        const QDir from(served(QString()));
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString to = release.filePath(from.relativeFilePath(path));
+            QDir().mkpath(QFileInfo(to).absolutePath());
+            ASSERT_TRUE(QFile::copy(path, to));
+        }
+        const auto write = [&](const QString &relative, const QByteArray &bytes) {
+            QFile out(release.filePath(QStringLiteral("bvt/") + relative));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(bytes);
+        };
+        write(QLatin1String(c.path), c.bytes);
+        auto manifest = ReleaseManifest::parse(servedBytes(QStringLiteral("bvt/updates/release.txt")));
+        ASSERT_TRUE(manifest.has_value());
+        ASSERT_TRUE(manifest->file(QLatin1String(c.path)).has_value());
+        manifest->files.insert(QLatin1String(c.path), ReleaseFile{c.bytes.size(), sha256Hex(c.bytes)});
+        write(releaseManifestPath(), manifest->text());
+        write(releaseManifestPath() + QStringLiteral(".sig"), tool::signDetached(manifest->text(), secretKey));
+        tool::SampleServer service(release.path());
+        service.setLogToStderr(false);
+        ASSERT_TRUE(service.listen());
+        test::ScopedEnv tools("BVT_TOOLS_URL", service.baseUrl() + QStringLiteral("bvt/"));
+        seams::clearRecords();
+        expectStartWithOldSet(before);
+        EXPECT_TRUE(service.requests().size() > 3) << "the lists were not asked for";
     }
 }
 

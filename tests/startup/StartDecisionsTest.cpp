@@ -3,11 +3,14 @@
 #include "network/ServiceFixture.h"
 #include "data/IniFile.h"
 #include "data/RunState.h"
+#include "platform/core/FileName.h"
 #include "startup/core/StartupSequence.h"
 #include "support/ProgramFolder.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 using namespace bvt;
 using bvt::test::ProgramFolder;
@@ -181,6 +184,15 @@ TEST(StartWindowsChoice, MainWindowWithUpdaterOrEditor)
     const QString file = folder.path(QStringLiteral("held.fcd"));
     const QString missing = folder.path(QStringLiteral("missing.fcd"));
     const QString aFolder = folder.path(QString());
+    // A name that is not UTF-8 ("Grün" in Windows-1252), as the command line hands it over.
+    const QByteArray foreignBytes = encodeFileName(folder.path(QString())) + "/Gr\xFCn.fcd";
+    {
+        FILE *made = std::fopen(foreignBytes.constData(), "wb");
+        ASSERT_NE(made, nullptr);
+        std::fputs("[Info]\n", made);
+        std::fclose(made);
+    }
+    const QString foreign = decodeFileName(foreignBytes);
 
     struct Case {
         const char *what;
@@ -196,6 +208,7 @@ TEST(StartWindowsChoice, MainWindowWithUpdaterOrEditor)
         {"ready with a file", {file, "-raw"}, true, false, false, false, file},
         {"ready with a missing file", {missing}, true, false, false, false, {}},
         {"ready with a folder", {aFolder}, true, false, false, false, {}},
+        {"ready with a file whose name is not UTF-8", {foreign}, true, false, false, false, foreign},
         {"file as second argument", {"-raw", file}, true, false, false, false, {}},
         {"catalogue incomplete", {}, false, false, true, true, {}},
         {"update needed", {}, true, true, true, true, {}},
@@ -207,6 +220,7 @@ TEST(StartWindowsChoice, MainWindowWithUpdaterOrEditor)
         EXPECT_EQ(windows.updater, c.updater) << c.what;
         EXPECT_EQ(windows.characterFile, c.characterFile) << c.what;
     }
+    removeFileByName(foreign);
 }
 
 TEST(StartMessages, FixedTextsNameTheInstallationProgram)

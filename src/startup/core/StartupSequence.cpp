@@ -2,6 +2,7 @@
 #include "data/DataFileNames.h"
 
 #include "network/core/UpdatePlan.h"
+#include "platform/core/FileName.h"
 #include "platform/core/TextCodec.h"
 #include "presentation/core/Design.h"
 #include "data/Folders.h"
@@ -98,8 +99,12 @@ StartWindows chooseStartWindows(const QStringList &arguments, bool listsLoaded, 
         windows.updater = true;
         return windows;
     }
-    if (!arguments.isEmpty() && fileExists(arguments.first()))
-        windows.characterFile = arguments.first();
+    // Asked by the name's bytes: a name that is not UTF-8 is no file to Qt's file classes.
+    if (!arguments.isEmpty()) {
+        const FileStatus file = fileStatus(arguments.first());
+        if (file.exists && !file.isDir)
+            windows.characterFile = arguments.first();
+    }
     return windows;
 }
 
