@@ -777,6 +777,9 @@ TEST(Pack, KeySignsAReleaseManifestOfEveryFileTakenWhole)
     QStringList roles = {versionPath(), programFilePath(), updaterProgramPath(), recoveryUpdatePath()};
     for (const ServiceFile &list : listFiles())
         roles << list.path;
+    // The share page and its catalogue pieces: 100 demo skills make one piece.
+    roles << QStringLiteral("code/index.html") << QStringLiteral("code/code.js") << QStringLiteral("code/code.css")
+          << QStringLiteral("code/katalog/index.json") << QStringLiteral("code/katalog/0.json");
     roles.sort();
     EXPECT_EQ(QStringList(manifest->files.keys()), roles);
     for (const QString &role : roles) {

@@ -1,5 +1,6 @@
 #include "startup/core/StartupSequence.h"
 
+#include "characters/core/ShareLink.h"
 #include "network/core/UpdatePlan.h"
 #include "platform/core/TextCodec.h"
 #include "presentation/core/Design.h"
@@ -99,6 +100,8 @@ StartWindows chooseStartWindows(const QStringList &arguments, bool listsLoaded, 
     }
     if (!arguments.isEmpty() && fileExists(arguments.first()))
         windows.characterFile = arguments.first();
+    else if (!arguments.isEmpty() && isSharedCharacterText(arguments.first()))
+        windows.sharedCharacter = arguments.first();
     return windows;
 }
 

@@ -78,6 +78,8 @@ private:
     void checkSkillPictures();
     void installDesignFont();
     void openWindows();
+    // A share address or code from the command line or a hand-off, as a new unsaved editor.
+    void openSharedCharacter(const QString &text);
     void useCompleteDesign();
     void Recovery();
     // The recovery's downloads; the targets that could not be fetched. Ended early by
