@@ -310,7 +310,6 @@
       img.alt = '';
       img.width = 64;
       img.height = 64;
-      img.loading = 'lazy';
       li.append(img);
     }
     const body = element('div', 'inhalt');
@@ -364,10 +363,12 @@
   function showCharacter(main, character) {
     main.replaceChildren();
     const head = element('section', 'kopf');
-    head.append(element('h1', null, character.name || '(ohne Namen)'));
-    head.querySelector('h1').id = 'name';
-    const classes = element('p', 'klassen', character.class1 + ' / ' + character.class2);
+    const name = element('h1', character.name ? null : 'leer', character.name);
+    name.id = 'name';
+    head.append(name);
+    const classes = element('p', 'klassen');
     classes.id = 'klassen';
+    classes.append(element('span', 'klasse', character.class1), ' / ', element('span', 'klasse', character.class2));
     const open = element('a', 'knopf', 'In Brevant öffnen');
     open.id = 'oeffnen';
     open.href = 'brevant:' + character.code;
