@@ -483,7 +483,7 @@ void writeSharePageOf(const std::vector<SkillRow> &rows, const IniModel &attribu
         skills.push_back({row.cells, row.number});
     const art::Palette &p = standard.palette;
     const SharePageStyle style{p.gradientTop, p.gradientBottom, p.frame,  p.title,          p.button1,
-                               p.button2,     p.buttonText,     p.panel,  p.text,           standard.fontFile};
+                               p.button2,     p.buttonText,     p.panel,  p.text,           standard.fontFile, p.family};
     writeSharePage(skills, attributeOrder(attributes, classNames(classes)), style, sink);
 }
 

@@ -72,6 +72,9 @@ QByteArray styleSheet(const SharePageStyle &style)
         return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '.' || ch == '-' || ch == '_';
     });
     css.replace("{{font}}", plain ? "../design/" + font : QByteArray("none"));
+    QString family = style.fontFamily;
+    family.removeIf([](QChar ch) { return !ch.isLetterOrNumber() && ch != u' ' && ch != u'-' && ch != u'_'; });
+    css.replace("{{family}}", family.toUtf8());
     return css;
 }
 

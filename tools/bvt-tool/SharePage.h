@@ -25,6 +25,7 @@ struct ShareSkill {
 struct SharePageStyle {
     QColor gradientTop, gradientBottom, frame, title, button1, button2, buttonText, panel, text;
     QByteArray fontFile; // in the standard design folder
+    QString fontFamily;  // the face that file holds
 };
 
 // Receives each file of the page: its path below bvt/ ("code/index.html") and its bytes.

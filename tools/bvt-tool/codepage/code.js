@@ -384,6 +384,8 @@
     }
     document.title = 'Brevant – ' + (character.name || 'Charakter');
     main.dataset.state = 'gezeigt';
+    // For measuring: when the character stood on the page.
+    performance.mark('brevant-gezeigt');
   }
 
   function showRefusal(main, message) {
