@@ -227,6 +227,8 @@ TEST_F(ShareCodeTest, LinksAndBrevantAddressesCarryTheCodeAndHostileOnesAreRefus
         EXPECT_EQ(refusal(r.text), r.error) << r.text.left(80).toStdString();
     // Only addresses and code-like texts open from the command line; a file name does not look like one.
     EXPECT_FALSE(isSharedCharacterText(QStringLiteral("/home/held/BVT1.fcd")));
+    EXPECT_FALSE(isSharedCharacterText(QStringLiteral("BVT-Notizen.txt")));
+    EXPECT_TRUE(isSharedCharacterText(QStringLiteral("BVT2:neuer")));
     EXPECT_FALSE(isSharedCharacterText(QStringLiteral("http://127.0.0.1/bvt/code/")));
 }
 

@@ -94,10 +94,11 @@ void writeSharePage(const std::vector<ShareSkill> &skills, const std::vector<QBy
         byNumber.push_back(&skill);
     std::stable_sort(byNumber.begin(), byNumber.end(),
                      [](const ShareSkill *a, const ShareSkill *b) { return a->number < b->number; });
+    const size_t pieceSkills = std::max<size_t>(kSharePieceSkills, (byNumber.size() + kMaxSharePieces - 1) / kMaxSharePieces);
     QJsonArray starts;
-    for (size_t first = 0, piece = 0; first < byNumber.size(); first += kSharePieceSkills, ++piece) {
+    for (size_t first = 0, piece = 0; first < byNumber.size(); first += pieceSkills, ++piece) {
         QJsonArray rows;
-        for (size_t i = first; i < std::min(byNumber.size(), first + kSharePieceSkills); ++i)
+        for (size_t i = first; i < std::min(byNumber.size(), first + pieceSkills); ++i)
             rows.append(skillJson(*byNumber[i]));
         starts.append(byNumber[first]->number);
         sink(QStringLiteral("code/katalog/%1.json").arg(piece), compact(QJsonDocument(rows)));

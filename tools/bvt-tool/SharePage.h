@@ -14,8 +14,10 @@
 namespace bvt::tool {
 
 // Skills per catalogue piece: a 20-skill character of a 100,000-skill catalogue fetches at most 20
-// pieces of this many skills.
+// pieces of this many skills. Larger catalogues get larger pieces, so that the signed release
+// manifest, which names every piece, stays far below its size limit.
 inline constexpr int kSharePieceSkills = 100;
+inline constexpr int kMaxSharePieces = 2000;
 
 struct ShareSkill {
     std::array<QByteArray, 14> cells; // the catalogue row as the skill list holds it

@@ -3,6 +3,7 @@
 #include "data/Folders.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace bvt {
@@ -49,8 +50,9 @@ QString shareCodeInText(QStringView text)
 bool isSharedCharacterText(QStringView text)
 {
     const QStringView trimmed = text.trimmed();
+    static const QRegularExpression codePrefix(QStringLiteral("^BVT\\d+:"));
     return trimmed.startsWith(kSchemePrefix, Qt::CaseInsensitive)
-           || (startsWithWebScheme(trimmed) && trimmed.contains(QLatin1Char('#'))) || trimmed.startsWith(u"BVT");
+           || (startsWithWebScheme(trimmed) && trimmed.contains(QLatin1Char('#'))) || codePrefix.match(trimmed).hasMatch();
 }
 
 } // namespace bvt

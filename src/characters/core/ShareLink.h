@@ -21,7 +21,8 @@ QString shareLinkOf(const QString &code, const QString &toolsUrl);
 QString shareCodeInText(QStringView text);
 
 // True when the text is an address that carries a character (a "brevant:" address or an http(s)
-// link with a fragment), or begins like a code: what the program opens from its first argument.
+// link with a fragment), or begins like a code ("BVT", digits, ":"): what the program opens from its
+// first argument.
 bool isSharedCharacterText(QStringView text);
 
 } // namespace bvt
