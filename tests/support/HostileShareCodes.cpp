@@ -2,6 +2,10 @@
 
 #include "characters/core/ShareCode.h"
 
+#include <zlib.h>
+
+#include <algorithm>
+
 namespace bvt::test {
 
 namespace {
@@ -14,6 +18,40 @@ QString base64url(const QByteArray &bytes)
 QString codeOf(const QByteArray &content) { return shareCodeFromContent(content); }
 
 } // namespace
+
+// Deflates `size` zero bytes without holding them: a code that inflates far beyond the limit.
+QByteArray deflatedZeros(qint64 size)
+{
+    z_stream stream{};
+    if (deflateInit(&stream, Z_BEST_COMPRESSION) != Z_OK)
+        return {};
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray out;
+    char buffer[1 << 16];
+    for (qint64 left = size; left > 0 || stream.avail_in > 0;) {
+        if (stream.avail_in == 0 && left > 0) {
+            const qint64 piece = std::min<qint64>(left, zeros.size());
+            stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+            stream.avail_in = uInt(piece);
+            left -= piece;
+        }
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, Z_NO_FLUSH);
+            out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    int code = Z_OK;
+    while (code != Z_STREAM_END) {
+        stream.next_out = reinterpret_cast<Bytef *>(buffer);
+        stream.avail_out = sizeof buffer;
+        code = deflate(&stream, Z_FINISH);
+        out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+    }
+    deflateEnd(&stream);
+    return out;
+}
 
 std::vector<HostileShareCode> hostileShareCodes(const QString &good, const QByteArray &content)
 {

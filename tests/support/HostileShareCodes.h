@@ -14,6 +14,9 @@ struct HostileShareCode {
     QString error;
 };
 
+// Deflates `size` zero bytes without holding them: a code that inflates far beyond the limit.
+QByteArray deflatedZeros(qint64 size);
+
 // good: a code the reader accepts; content: its content before deflating (shareCodeContent).
 std::vector<HostileShareCode> hostileShareCodes(const QString &good, const QByteArray &content);
 

@@ -307,6 +307,11 @@ TEST_P(SharePage, ThePageAndTheProgramReadEveryCodeOfTheTableAlike)
     }
     for (const HostileShareCode &h : hostileShareCodes(good, twentySkills()))
         cases.push_back({std::string("hostile: ") + h.what, h.code});
+    // Codes that inflate past the limit: a byte past it, and a gigabyte of zeros (about a megabyte
+    // of code, which the page must stop inflating at 4 MiB).
+    cases.push_back({"one byte past the content limit", shareCodeFromContent(QByteArray(kMaxShareContent + 1, 'a'))});
+    cases.push_back({"a gigabyte of zeros", QStringLiteral("BVT1:") + QString::fromLatin1(deflatedZeros(qint64(1) << 30).toBase64(
+                                                                     QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))});
 
     const QJsonObject run = drive(cases);
     const QJsonArray results = run[QStringLiteral("results")].toArray();
