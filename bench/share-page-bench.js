@@ -44,6 +44,7 @@ const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.
     const context = await chromium.launchPersistentContext(dir, {
       executablePath: require('child_process').execSync('command -v chromium', { shell: '/bin/bash' }).toString().trim(),
       headless: true,
+      chromiumSandbox: !extra.includes('--no-sandbox'),
       args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
              '--disable-component-update', '--disable-sync', ...extra],
     });

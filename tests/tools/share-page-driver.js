@@ -32,7 +32,8 @@ async function shown(page) {
   const context = await chromium.launchPersistentContext(input.userDataDir, {
     executablePath: input.chromium,
     headless: true,
-    chromiumSandbox: false,
+    // The sandbox stays on unless the test runs as root, where Chromium cannot use it.
+    chromiumSandbox: !input.args.includes('--no-sandbox'),
     args: input.args,
   });
   const requests = [];
