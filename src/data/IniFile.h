@@ -32,6 +32,9 @@ bool parseIniInteger(QByteArrayView text, int32_t *value);
 // True when the text holds a CR or an LF: written into an INI text it would end its line there.
 inline bool breaksIniLine(QByteArrayView text)
 {
+    // memchr must not be given the null pointer of an empty view.
+    if (text.isEmpty())
+        return false;
     return std::memchr(text.data(), '\n', size_t(text.size())) || std::memchr(text.data(), '\r', size_t(text.size()));
 }
 // True when the text, written as a value, reads back as itself: no line break, nothing that
