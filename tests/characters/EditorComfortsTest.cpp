@@ -6,6 +6,7 @@
 #include "browsing/gui/NoMatchesNote.h"
 #include "characters/core/ForumText.h"
 #include "characters/core/ShareCode.h"
+#include "data/Folders.h"
 #include "app/core/RecentFiles.h"
 #include "platform/core/FileIdentity.h"
 #include "platform/gui/CutTextTips.h"
@@ -104,11 +105,11 @@ TEST_F(EditorComforts, MovesUndoAndRedoBackToTheLastSave)
         if (!action->isSeparator() && action->isEnabled())
             enabled << action->text();
     EXPECT_EQ(enabled, (QStringList{QStringLiteral("Speichern"), QStringLiteral("Speichern unter ..."),
-                                    QStringLiteral("Als Charakter-Code kopieren"),
+                                    QStringLiteral("Als Charakter-Code kopieren"), QStringLiteral("Als Link kopieren"),
                                     QString::fromUtf8("Als Text für Foren kopieren")}));
 }
 
-TEST_F(EditorComforts, TheCharacterGoesToTheClipboardAsCodeOrAsForumText)
+TEST_F(EditorComforts, TheCharacterGoesToTheClipboardAsCodeLinkOrForumText)
 {
     TCharacter *editor = newEditor("Sturm", "Magier", "Krieger");
     moveRight(editor, {QStringLiteral("Blitz"), QStringLiteral("Schlag")});
@@ -119,6 +120,12 @@ TEST_F(EditorComforts, TheCharacterGoesToTheClipboardAsCodeOrAsForumText)
     ASSERT_TRUE(read.character) << read.error.toStdString();
     EXPECT_EQ(*read.character, editor->currentCharacter());
     EXPECT_EQ(editor->LbTitle->text(), QStringLiteral("Charakter-Code kopiert"));
+
+    // Ctrl+Shift+L: the link to the service's page, whose fragment is the same code.
+    const QString code = QGuiApplication::clipboard()->text();
+    press(editor, Qt::CTRL | Qt::SHIFT | Qt::Key_L);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), GetToolsUrl() + QStringLiteral("code/#") + code);
+    EXPECT_EQ(editor->LbTitle->text(), QStringLiteral("Link kopiert"));
 
     std::unique_ptr<QMenu> menu(editor->createContextMenu());
     for (QAction *action : menu->actions())

@@ -2,6 +2,7 @@
 // the running program (demo installation, started offline).
 #include "startup/StartTestFixture.h"
 
+#include "characters/core/ShareCode.h"
 #include "characters/gui/mCharacter.h"
 #include "mainwindow/gui/mMain.h"
 #include "platform/core/FileName.h"
@@ -105,4 +106,42 @@ TEST_F(CharacterHandOff, AFileWhoseNameIsNotUtf8OpensWithItsContentAndNoFileBesi
     editorsOpen.first()->ImCloseClick();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     removeFileByName(argument);
+}
+
+TEST_F(CharacterHandOff, ABrevantAddressOpensANewUnsavedEditorFromTheCommandLineAndFromASecondStart)
+{
+    setWindowFactory(ProgramWindow::CharacterFromCode, [](const QString &code) {
+        if (const std::optional<CharacterData> character = readShareCode(code).character)
+            TCharacter::createFromCode(*character);
+    });
+    installProgram();
+    CharacterData shared;
+    shared.name = "Fremder";
+    shared.class1 = "Krieger";
+    shared.class2 = "Keine";
+    shared.skills = {"Wuchtiger Hieb"};
+    const QString address = QStringLiteral("brevant:") + makeShareCode(shared);
+
+    // The first argument of the start.
+    const auto start = startProgram({address, QStringLiteral("-offline")});
+    ASSERT_TRUE(start->started());
+    QList<TCharacter *> opened = editors();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.first()->FilePath.isEmpty());
+    EXPECT_TRUE(opened.first()->Modified);
+    EXPECT_EQ(opened.first()->EdName->text(), QStringLiteral("Fremder"));
+    EXPECT_EQ(opened.first()->model().list(EditorSide::Right).names(), QList<QByteArray>{"Wuchtiger Hieb"});
+    EXPECT_TRUE(Dialogs::shown().isEmpty());
+
+    // A second start's address opens another editor; a hostile one is refused with the code's message.
+    start->ApplicationEventsMessage(handOffText(handOffArgument(address)));
+    EXPECT_EQ(editors().size(), 2);
+    start->ApplicationEventsMessage(handOffText(QStringLiteral("brevant:") + makeShareCode(shared).chopped(4)));
+    EXPECT_EQ(editors().size(), 2);
+    EXPECT_EQ(boxTexts(), QStringList{QString::fromUtf8("Der Charakter-Code ist beschädigt oder unvollständig.")});
+    for (TCharacter *editor : editors()) {
+        editor->Modified = false;
+        editor->ImCloseClick();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

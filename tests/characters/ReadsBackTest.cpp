@@ -312,6 +312,11 @@ TEST(FileNameBytes, EveryByteSurvivesTheTripIntoTextAndBack)
     EXPECT_TRUE(holdsForeignBytes(decodeFileName("/tmp/held\xFF.fcd")));
     const char *argv[] = {"BVT.exe", "/tmp/held\xFF.fcd"};
     EXPECT_EQ(encodeFileName(argumentsAsFileNames(2, argv).at(1)), QByteArray("/tmp/held\xFF.fcd"));
+    // A desktop passes a file to an entry that takes addresses as a file: URL.
+    EXPECT_EQ(encodeFileName(argumentAsFileName("file:///tmp/held%FF%20neu.fcd")), QByteArray("/tmp/held\xFF neu.fcd"));
+    EXPECT_EQ(encodeFileName(argumentAsFileName("file://localhost/tmp/a%25b.fcd")), QByteArray("/tmp/a%b.fcd"));
+    EXPECT_EQ(argumentAsFileName("file://anderer/tmp/a.fcd"), QStringLiteral("file://anderer/tmp/a.fcd"));
+    EXPECT_EQ(argumentAsFileName("brevant:BVT1:abc"), QStringLiteral("brevant:BVT1:abc"));
 }
 
 TEST_F(ReadsBackTest, ACharacterFileWhoseNameIsNotUtf8OpensAndSavesInPlace)

@@ -1,6 +1,8 @@
 // Share codes: round trips, and codes from strangers that must be refused in bounded time and memory.
 #include "characters/core/ShareCode.h"
+#include "characters/core/ShareLink.h"
 
+#include "support/HostileShareCodes.h"
 #include "browsing/BrowsingFixtures.h"
 #include "presentation/core/Language.h"
 #include "data/Catalogue.h"
@@ -182,75 +184,52 @@ TEST_F(ShareCodeTest, CodesThatAreNotOursOrBrokenAreRefusedWithAClearMessage)
 {
     const QString good = makeShareCode(character(20), cat);
     const QByteArray content = shareCodeContent(character(20), cat);
-    QString flipped = good;
-    flipped[good.size() / 2] = flipped[good.size() / 2] == u'A' ? u'B' : u'A';
-    // All filters at their no-filter texts, the name "a", line feed, "b", no classes, no skills.
-    const QByteArray lineBreak("\xFF\x03" "a\nb" "\0\0\0\0", 9);
+    // All filters at their no-filter texts, the name "a b", no classes, no skills: the fixture of the
+    // line-break case reads when the line break is a blank.
     ASSERT_TRUE(readShareCode(codeOf(QByteArray("\xFF\x03" "a b" "\0\0\0\0", 9)), cat).character) << "the fixture reads";
-
-    struct Case {
-        const char *what;
-        QString code;
-        QString error;
-    };
-    const Case cases[] = {
-        {"empty", QString(), QString::fromUtf8("Das ist kein Charakter-Code: Ein Code beginnt mit „BVT1:“.")},
-        {"plain words", QStringLiteral("Hallo zusammen"), QString::fromUtf8("Das ist kein Charakter-Code: Ein Code beginnt mit „BVT1:“.")},
-        {"newer version", QStringLiteral("BVT2:") + good.mid(5),
-         QStringLiteral("Der Charakter-Code hat die Version 2; dieses Programm liest nur Codes der Version 1.")},
-        {"not base64url", good.left(20) + QStringLiteral("+/") + good.mid(20), kBroken},
-        {"base64 padding", good + QStringLiteral("=="), kBroken},
-        {"not deflated", QStringLiteral("BVT1:") + base64url("Das ist kein Datenstrom"), kBroken},
-        {"truncated", good.left(good.size() - 4), kBroken},
-        {"only the prefix", QStringLiteral("BVT1:"), kBroken},
-        {"one character changed", flipped, kBroken},
-        {"bytes after the stream", QStringLiteral("BVT1:") + base64url(QByteArray::fromBase64(good.mid(5).toLatin1(), QByteArray::Base64UrlEncoding) + "xy"), kBroken},
-        {"content left over", codeOf(content + "x"), kBroken},
-        {"content cut short", codeOf(content.left(content.size() - 1)), kBroken},
-        {"a line break in the name", codeOf(lineBreak),
-         QString::fromUtf8("Ein Text des Charakters enthält einen Zeilenumbruch; so kann ihn keine Charakterdatei aufnehmen.")},
-        {"skill number 0", codeOf(QByteArray("\xFF\0\0\0\1\0\0", 7)), kBroken},
-        {"skill number beyond 32 bits", codeOf(QByteArray("\xFF\0\0\0\1\xFF\xFF\xFF\xFF\x0F\0", 11)), kBroken},
-        {"more numbers than bytes", codeOf(QByteArray("\xFF\0\0\0\x7F\1", 6)), kBroken},
-        {"a number of eleven bytes", codeOf(QByteArray("\xFF\0\0\0\x01\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01\0", 17)), kBroken},
-        {"a text longer than allowed", codeOf(QByteArray("\xFF\x81\x20", 3) + QByteArray(4097, 'a') + QByteArray("\0\0\0\0", 4)), kBroken},
-        {"a code longer than allowed", QStringLiteral("BVT1:") + QString(kMaxShareCodeLength, u'A'), kTooLarge},
-    };
-    for (const Case &c : cases)
+    const std::vector<HostileShareCode> cases = hostileShareCodes(good, content);
+    ASSERT_FALSE(cases.empty());
+    for (const HostileShareCode &c : cases)
         EXPECT_EQ(refusal(c.code), c.error) << c.what;
 }
 
-// Deflates `size` zero bytes without holding them: a code that inflates far beyond the limit.
-QByteArray deflatedZeros(qint64 size)
+TEST_F(ShareCodeTest, LinksAndBrevantAddressesCarryTheCodeAndHostileOnesAreRefusedLikeCodes)
 {
-    z_stream stream{};
-    EXPECT_EQ(deflateInit(&stream, Z_BEST_COMPRESSION), Z_OK);
-    const QByteArray zeros(1 << 20, '\0');
-    QByteArray out;
-    char buffer[1 << 16];
-    for (qint64 left = size; left > 0 || stream.avail_in > 0;) {
-        if (stream.avail_in == 0 && left > 0) {
-            const qint64 piece = std::min<qint64>(left, zeros.size());
-            stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
-            stream.avail_in = uInt(piece);
-            left -= piece;
-        }
-        do {
-            stream.next_out = reinterpret_cast<Bytef *>(buffer);
-            stream.avail_out = sizeof buffer;
-            deflate(&stream, Z_NO_FLUSH);
-            out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
-        } while (stream.avail_out == 0);
+    const CharacterData d = character(7);
+    const QString code = makeShareCode(d, cat);
+    EXPECT_EQ(shareLinkOf(code, QStringLiteral("https://brevant.example.org/bvt/")),
+              QStringLiteral("https://brevant.example.org/bvt/code/#") + code);
+    EXPECT_EQ(shareLinkOf(code, QStringLiteral("http://127.0.0.1:1/bvt")), QStringLiteral("http://127.0.0.1:1/bvt/code/#") + code);
+    QString encoded = code;
+    encoded.replace(QLatin1Char(':'), QStringLiteral("%3A"));
+    for (const QString &text :
+         {shareLinkOf(code, QStringLiteral("http://127.0.0.1:8421/bvt/")), QStringLiteral("HTTPS://woanders.example/x/#") + code,
+          QStringLiteral("brevant:") + code, QStringLiteral(" Brevant:") + encoded + QStringLiteral("\n"),
+          QStringLiteral("http://127.0.0.1/bvt/code/#") + encoded}) {
+        EXPECT_TRUE(isSharedCharacterText(text)) << text.toStdString();
+        EXPECT_EQ(read(text), d) << text.toStdString();
     }
-    int code = Z_OK;
-    while (code != Z_STREAM_END) {
-        stream.next_out = reinterpret_cast<Bytef *>(buffer);
-        stream.avail_out = sizeof buffer;
-        code = deflate(&stream, Z_FINISH);
-        out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
-    }
-    deflateEnd(&stream);
-    return out;
+
+    const QString notACode = QString::fromUtf8("Das ist kein Charakter-Code: Ein Code beginnt mit „BVT1:“.");
+    const struct {
+        QString text;
+        QString error;
+    } refused[] = {
+        {QStringLiteral("brevant:"), notACode},
+        {QStringLiteral("brevant:Hallo"), notACode},
+        {QStringLiteral("http://127.0.0.1/bvt/code/"), notACode},
+        {QStringLiteral("http://127.0.0.1/bvt/code/#%42VT1:") + code.mid(5) + QStringLiteral("%zz"), kBroken},
+        {QStringLiteral("brevant:") + code.left(code.size() - 3), kBroken},
+        {QStringLiteral("brevant:BVT1:") + QString(kMaxShareCodeLength, u'A'), kTooLarge},
+        {QStringLiteral("https://x/#") + QString(kMaxShareCodeLength + kMaxShareLinkExtra, u'A'), kTooLarge},
+    };
+    for (const auto &r : refused)
+        EXPECT_EQ(refusal(r.text), r.error) << r.text.left(80).toStdString();
+    // Only addresses and code-like texts open from the command line; a file name does not look like one.
+    EXPECT_FALSE(isSharedCharacterText(QStringLiteral("/home/held/BVT1.fcd")));
+    EXPECT_FALSE(isSharedCharacterText(QStringLiteral("BVT-Notizen.txt")));
+    EXPECT_TRUE(isSharedCharacterText(QStringLiteral("BVT2:neuer")));
+    EXPECT_FALSE(isSharedCharacterText(QStringLiteral("http://127.0.0.1/bvt/code/")));
 }
 
 TEST_F(ShareCodeTest, CodesThatInflateFarBeyondTheLimitAreRefusedAsTooLarge)

@@ -1,6 +1,7 @@
 // The installation: cmake --install into a temporary prefix lays out what a Linux desktop
 // expects, the desktop's own tools accept it, and the installed launcher starts the program from
 // a program folder of the user's own and hands files to a running instance.
+#include "characters/core/ShareCode.h"
 #include "data/IniFile.h"
 #include "startup/helpers/ProcessTools.h"
 #include "startup/helpers/XSession.h"
@@ -161,14 +162,30 @@ TEST_F(Installed, TheDesktopEntryIsValidAndHandlesCharacterFiles)
     EXPECT_EQ(validate.out + validate.err, QByteArray()) << "desktop-file-validate reports nothing";
 
     const QList<QByteArray> lines = readAll(entry).split('\n');
-    EXPECT_TRUE(lines.contains("Exec=" + QFile::encodeName(prefix(QStringLiteral("bin/brevant"))) + " %f"));
-    EXPECT_TRUE(lines.contains("MimeType=application/x-brevant-character;"));
+    // %u: a desktop hands over a file (as a path or a file: URL) or a brevant: address.
+    EXPECT_TRUE(lines.contains("Exec=" + QFile::encodeName(prefix(QStringLiteral("bin/brevant"))) + " %u"));
+    EXPECT_TRUE(lines.contains("MimeType=application/x-brevant-character;x-scheme-handler/brevant;"));
     EXPECT_TRUE(lines.contains("Icon=brevant"));
 
     const ProcessRun database = run(QStringLiteral("update-desktop-database"), {prefix(QStringLiteral("share/applications"))});
     EXPECT_EQ(database.exitCode, 0) << database.err.toStdString();
     EXPECT_TRUE(readAll(prefix(QStringLiteral("share/applications/mimeinfo.cache")))
                     .contains("application/x-brevant-character=brevant.desktop;"));
+
+    // What a desktop asks when a browser opens a brevant: address: the installed entry handles it.
+    requireTool("xdg-mime");
+    QTemporaryDir empty;
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    env.insert(QStringLiteral("HOME"), empty.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), empty.path() + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), empty.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), empty.path() + QStringLiteral("/etc"));
+    env.insert(QStringLiteral("XDG_DATA_DIRS"), prefix(QStringLiteral("share")));
+    const ProcessRun query = run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                                              QStringLiteral("x-scheme-handler/brevant")}, env);
+    EXPECT_EQ(query.exitCode, 0) << query.err.toStdString();
+    EXPECT_EQ(query.out.trimmed(), QByteArray("brevant.desktop")) << query.err.toStdString();
 }
 
 TEST_F(Installed, APrefixWithABlankGetsAQuotedLauncherInTheEntry)
@@ -181,7 +198,7 @@ TEST_F(Installed, APrefixWithABlankGetsAQuotedLauncherInTheEntry)
     ASSERT_EQ(install.exitCode, 0) << (install.out + install.err).toStdString();
     const QString entry = spaced + QStringLiteral("/share/applications/brevant.desktop");
     const QList<QByteArray> lines = readAll(entry).split('\n');
-    EXPECT_TRUE(lines.contains("Exec=\"" + QFile::encodeName(spaced) + "/bin/brevant\" %f"));
+    EXPECT_TRUE(lines.contains("Exec=\"" + QFile::encodeName(spaced) + "/bin/brevant\" %u"));
     const ProcessRun validate = run(QStringLiteral("desktop-file-validate"), {entry});
     EXPECT_EQ(validate.exitCode, 0);
     EXPECT_EQ(validate.out + validate.err, QByteArray());
@@ -518,6 +535,29 @@ TEST_F(InstalledOnTheDesktop, TheLauncherStartsOfflineToTheMainWindowAndHandsACh
     const QString editor = m_x.waitForWindow(kEditorCaption);
     ASSERT_FALSE(editor.isEmpty()) << "the character was not opened";
     EXPECT_EQ(m_x.processOf(editor), pid) << "opened by the running program";
+}
+
+TEST_F(InstalledOnTheDesktop, ABrevantAddressGivenToTheLauncherOpensAnUnsavedEditor)
+{
+    // All filters at their no-filter texts, the name "Geteilt", classes "Krieger" and "Keine", no skills.
+    const QString address = QStringLiteral("brevant:") + bvt::shareCodeFromContent(QByteArray("\xFF\x07" "Geteilt" "\x07" "Krieger"
+                                                                                         "\x05" "Keine" "\0\0", 25));
+    m_first.setProcessEnvironment(m_env);
+    m_first.setWorkingDirectory(m_user.path());
+    m_first.start(prefix(QStringLiteral("bin/brevant")), {address, QStringLiteral("-offline")});
+    ASSERT_FALSE(m_x.waitForWindow(kMainCaption).isEmpty())
+        << (m_first.readAllStandardOutput() + m_first.readAllStandardError()).toStdString();
+    const QString first = m_x.waitForWindow(kEditorCaption);
+    ASSERT_FALSE(first.isEmpty()) << "the first start's address opened no editor";
+    const qint64 pid = m_x.processOf(first);
+
+    // As a browser's "In Brevant öffnen" does: the launcher again, with the address.
+    const ProcessRun second = run(prefix(QStringLiteral("bin/brevant")), {address}, m_env, m_user.path());
+    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return m_x.windows(kEditorCaption).size() == 2; }))
+        << "the running program opened no second editor";
+    for (const QString &editor : m_x.windows(kEditorCaption))
+        EXPECT_EQ(m_x.processOf(editor), pid) << "opened by the running program";
 }
 
 } // namespace

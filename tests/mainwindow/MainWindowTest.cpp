@@ -1,6 +1,7 @@
 // The main window: its controls, its start sequence, its events and refusals, the design
 // switch and its end, with the seams recording instead of showing boxes or opening anything.
 #include "characters/core/ShareCode.h"
+#include "characters/core/ShareLink.h"
 #include "app/core/RecentFiles.h"
 #include "platform/core/FileIdentity.h"
 #include "app/gui/WindowOpener.h"
@@ -473,6 +474,27 @@ TEST_F(MainWindow, ACodeOnTheClipboardOpensAnEditorOrIsExplained)
     main->OpenFromClipboard();
     EXPECT_EQ(boxTexts().last(), QStringLiteral("Updater offen"));
     EXPECT_EQ(opener.opened.size(), 1);
+}
+
+TEST_F(MainWindow, ALinkOrABrevantAddressOnTheClipboardOpensLikeItsCode)
+{
+    auto main = makeMain();
+    CharacterData shared;
+    shared.name = "Fremder";
+    const QString code = makeShareCode(shared);
+    for (const QString &text : {shareLinkOf(code), QStringLiteral("brevant:") + code,
+                                QStringLiteral("https://irgendwo.example/bvt/code/#") + code}) {
+        QGuiApplication::clipboard()->setText(text);
+        main->OpenFromClipboard();
+        EXPECT_EQ(opener.opened.last(), QStringLiteral("code ") + text);
+    }
+    EXPECT_TRUE(boxTexts().isEmpty());
+
+    // A link whose fragment is no code is refused as the code would be.
+    QGuiApplication::clipboard()->setText(QStringLiteral("brevant:BVT1:kaputt!"));
+    main->OpenFromClipboard();
+    EXPECT_EQ(boxTexts(), QStringList{QString::fromUtf8("Der Charakter-Code ist beschädigt oder unvollständig.")});
+    EXPECT_EQ(opener.opened.size(), 3);
 }
 
 TEST_F(MainWindow, TheContextMenuOffersTheLastCharactersAndDropsOnesThatAreGone)

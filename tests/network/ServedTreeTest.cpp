@@ -158,6 +158,29 @@ TEST_P(ServedTreeTest, ListsNoFolder)
     }
 }
 
+TEST_P(ServedTreeTest, TheSharePageFolderAloneAnswersWithItsPage)
+{
+    put(QStringLiteral("bvt/code/index.html"), "share page");
+    put(QStringLiteral("bvt/code/code.js"), "'use strict';");
+    put(QStringLiteral("bvt/code/code.css"), "body {}");
+    put(QStringLiteral("bvt/code/katalog/index.json"), "{}");
+    const RawExchange page = raw("GET /bvt/code/ HTTP/1.1");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.body, "share page");
+    EXPECT_TRUE(page.head.contains("text/html")) << page.head.constData();
+    for (const QByteArray target : {"/bvt/code", "/bvt/code/katalog/", "/skilldb/"})
+        EXPECT_NE(raw("GET " + target + " HTTP/1.1").body, "share page") << target.constData();
+    const struct {
+        QByteArray target, type;
+    } types[] = {{"/bvt/code/code.js", "text/javascript"}, {"/bvt/code/code.css", "text/css"},
+                 {"/bvt/code/katalog/index.json", "application/json"}};
+    for (const auto &t : types) {
+        const RawExchange a = raw("GET " + t.target + " HTTP/1.1");
+        EXPECT_EQ(a.status, 200) << t.target.constData();
+        EXPECT_TRUE(a.head.contains("Content-Type: " + t.type)) << a.head.constData();
+    }
+}
+
 // A publisher's tree may hold what is not for players: a .git folder, a .htpasswd, editor files.
 TEST_P(ServedTreeTest, NeverServesNamesStartingWithADot)
 {

@@ -48,6 +48,14 @@ TEST(HandOffDecision, FollowsTheRulesOfTheRunningInstance)
         {"updater open", held, {}, true, true, D::ShowErrorCloseUpdate},
         {"updater beats a missing catalogue", held, {}, true, false, D::ShowErrorCloseUpdate},
         {"catalogue not loaded", held, {}, false, false, D::ShowErrorLists},
+        {"brevant address", QStringLiteral("brevant:BVT1:eJw"), {}, false, true, D::OpenSharedCharacter},
+        {"share link", QStringLiteral("http://127.0.0.1:8421/bvt/code/#BVT1:eJw"), {}, false, true, D::OpenSharedCharacter},
+        {"bare code", QStringLiteral("BVT1:eJw"), {}, false, true, D::OpenSharedCharacter},
+        {"hostile address: refused when read", QStringLiteral("brevant:kaputt"), {}, false, true, D::OpenSharedCharacter},
+        {"web address without a fragment", QStringLiteral("http://127.0.0.1:8421/bvt/code/"), {}, false, true,
+         D::BringToFrontOnly},
+        {"address, updater open", QStringLiteral("brevant:BVT1:eJw"), {}, true, true, D::ShowErrorCloseUpdate},
+        {"address, catalogue not loaded", QStringLiteral("brevant:BVT1:eJw"), {}, false, false, D::ShowErrorLists},
     };
     for (const DecisionCase &c : cases)
         EXPECT_EQ(decideHandOff(c.text, c.openFiles, c.updaterOpen, c.listsLoaded), c.expected) << c.name;
@@ -62,6 +70,7 @@ TEST(HandOffDecision, OnlyTheTwoRefusalsShowAMessage)
         {D::BringToFrontOnly, ""},
         {D::AlreadyOpen, ""},
         {D::OpenEditor, ""},
+        {D::OpenSharedCharacter, ""},
         {D::ShowErrorCloseUpdate, "ErrorCloseUpdate"},
         {D::ShowErrorLists, "ErrorLists"},
     };

@@ -47,6 +47,7 @@ TEST_F(HandOffProcess, SecondStartHandsItsFirstArgumentToTheRunningInstance)
         {{}, "", HandOffDecision::BringToFrontOnly},
         {{QStringLiteral("/tmp/Mage.FCD")}, "/tmp/Mage.FCD", HandOffDecision::BringToFrontOnly},
         {{QStringLiteral("/tmp/Mage.fcd"), QStringLiteral("-offline")}, "/tmp/Mage.fcd", HandOffDecision::OpenEditor},
+        {{QStringLiteral("brevant:BVT1:eJw")}, "brevant:BVT1:eJw", HandOffDecision::OpenSharedCharacter},
     };
     HandOffHelper first(folder());
     ASSERT_TRUE(first.waitForLine("ready"));

@@ -11,6 +11,7 @@
 #include "data/Folders.h"
 #include "data/IniFile.h"
 #include "data/ProgramFiles.h"
+#include "browsing/core/DetailPane.h"
 #include "network/core/ReleaseManifest.h"
 #include "network/core/ServicePaths.h"
 #include "startup/core/StartupChecks.h"
@@ -22,6 +23,9 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -747,6 +751,45 @@ TEST(Synth, WritesASourceFolderThatPacks)
                   md5(folder.readRaw(QStringLiteral("gfx/skills/") + fromAnsi(catalogue().cell(Catalogue::Picture, r)))));
 }
 
+// The share page's catalogue: pieces of consecutive skill numbers, every skill in exactly one, each
+// row with the value ranges the program marks in its description.
+TEST(Synth, TheSharePageCatalogueComesInPiecesOfConsecutiveNumbers)
+{
+    QTemporaryDir dir;
+    const QString src = dir.path() + QStringLiteral("/src");
+    const QString tree = dir.path() + QStringLiteral("/tree");
+    ToolRun run = runTool({QStringLiteral("synth"), QStringLiteral("250"), src, QStringLiteral("--with"), demoSource()});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    run = runTool({QStringLiteral("pack"), src, tree});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const auto json = [&](const QString &name) {
+        return QJsonDocument::fromJson(readBytes(tree + QStringLiteral("/bvt/code/katalog/") + name));
+    };
+    const QJsonArray starts = json(QStringLiteral("index.json")).object()[QStringLiteral("pieces")].toArray();
+    ASSERT_EQ(starts.size(), 3);
+    std::set<qint64> numbers;
+    qint64 previous = -1;
+    for (qsizetype p = 0; p < starts.size(); ++p) {
+        const QJsonArray rows = json(QStringLiteral("%1.json").arg(p)).array();
+        EXPECT_EQ(rows.size(), p < 2 ? 100 : 50);
+        EXPECT_EQ(rows.at(0).toObject()[QStringLiteral("n")].toString().toLongLong(), starts.at(p).toInteger());
+        for (const QJsonValue &value : rows) {
+            const QJsonObject row = value.toObject();
+            const qint64 number = row[QStringLiteral("n")].toString().toLongLong();
+            EXPECT_GT(number, previous) << "ascending, no number twice";
+            previous = number;
+            numbers.insert(number);
+            QJsonArray ranges;
+            for (const TextRange &r : HighlightRanges(QStringView(row[QStringLiteral("description")].toString())))
+                ranges.append(QJsonArray{r.start, r.length});
+            EXPECT_EQ(row[QStringLiteral("ranges")].toArray(), ranges) << number;
+            EXPECT_EQ(row[QStringLiteral("costs")].toArray().size(), 5);
+        }
+    }
+    EXPECT_EQ(numbers.size(), 250u);
+    EXPECT_FALSE(QFileInfo::exists(tree + QStringLiteral("/bvt/code/katalog/3.json")));
+}
+
 // pack --key signs a release manifest that names size and SHA-256 of the version answer, every
 // list and the program files by the path each is fetched from.
 TEST(Pack, KeySignsAReleaseManifestOfEveryFileTakenWhole)
@@ -777,6 +820,9 @@ TEST(Pack, KeySignsAReleaseManifestOfEveryFileTakenWhole)
     QStringList roles = {versionPath(), programFilePath(), updaterProgramPath(), recoveryUpdatePath()};
     for (const ServiceFile &list : listFiles())
         roles << list.path;
+    // The share page and its catalogue pieces: 100 demo skills make one piece.
+    roles << QStringLiteral("code/index.html") << QStringLiteral("code/code.js") << QStringLiteral("code/code.css")
+          << QStringLiteral("code/katalog/index.json") << QStringLiteral("code/katalog/0.json");
     roles.sort();
     EXPECT_EQ(QStringList(manifest->files.keys()), roles);
     for (const QString &role : roles) {

@@ -1,6 +1,7 @@
 #include "Pack.h"
 
 #include "DemoArt.h"
+#include "SharePage.h"
 #include "Signing.h"
 #include "SkillPages.h"
 
@@ -462,6 +463,30 @@ void writeSkills(const Tree &tree, const std::vector<SkillRow> &rows, IniModel &
     tree.write(QStringLiteral("skilldb/index.html"), skillIndexHtml(pages));
 }
 
+// The attributes in the catalogue's order: each class's list, classes in their order.
+std::vector<QByteArray> attributeOrder(const IniModel &attributes, const std::vector<QByteArray> &classes)
+{
+    std::vector<QByteArray> order;
+    for (const QByteArray &name : classes) {
+        const int last = attributes.readInteger(name, "Info", -1);
+        for (int j = 0; j <= last; ++j)
+            order.push_back(attributes.readString(name, QByteArray::number(j), ""));
+    }
+    return order;
+}
+
+void writeSharePageOf(const std::vector<SkillRow> &rows, const IniModel &attributes, const IniModel &classes,
+                      const DesignSource &standard, const SharePageSink &sink)
+{
+    std::vector<ShareSkill> skills;
+    for (const SkillRow &row : rows)
+        skills.push_back({row.cells, row.number});
+    const art::Palette &p = standard.palette;
+    const SharePageStyle style{p.gradientTop, p.gradientBottom, p.frame,  p.title,          p.button1,
+                               p.button2,     p.buttonText,     p.panel,  p.text,           standard.fontFile, p.family};
+    writeSharePage(skills, attributeOrder(attributes, classNames(classes)), style, sink);
+}
+
 // --- program files and version ---------------------------------------------------------------
 
 struct ProgramFiles {
@@ -617,6 +642,8 @@ PackResult packServiceTree(const PackOptions &options)
     };
     for (const auto &[name, model] : lists)
         publish(QStringLiteral("updates/") + QLatin1String(name), scrambledBytes(*model));
+    // The share page and its catalogue pieces, in the manifest like every file of the release.
+    writeSharePageOf(rows, attributes, classes, standard, publish);
 
     if (!programs.bvt.isEmpty()) {
         for (const auto &[role, bytes] : {std::pair{programFilePath(), programs.bvt},

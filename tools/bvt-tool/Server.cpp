@@ -71,8 +71,19 @@ QByteArray contentType(const QString &path)
         return "text/html";
     if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
         return "image/jpeg";
+    // The share page's own files.
+    if (suffix == QLatin1String("js"))
+        return "text/javascript";
+    if (suffix == QLatin1String("css"))
+        return "text/css";
+    if (suffix == QLatin1String("json"))
+        return "application/json";
+    if (suffix == QLatin1String("ttf"))
+        return "font/ttf";
     return "application/octet-stream";
 }
+
+constexpr QByteArrayView kSharePageFolder = "/bvt/code/";
 
 QByteArray pathOf(const QByteArray &target)
 {
@@ -727,7 +738,8 @@ private:
             if (!fault.location.isEmpty())
                 a.headers.append({QByteArray("Location"), fault.location});
         } else {
-            a = fileAnswer(path);
+            // The one folder address that is a page: the share links' "code/" (no other folder is listed).
+            a = fileAnswer(path == kSharePageFolder ? path + "index.html" : path);
         }
         a.fault = fault;
         if (!hasSession)

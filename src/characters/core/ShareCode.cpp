@@ -1,6 +1,7 @@
 #include "characters/core/ShareCode.h"
 
 #include "browsing/core/SkillFilters.h"
+#include "characters/core/ShareLink.h"
 #include "data/Catalogue.h"
 
 #include <QRegularExpression>
@@ -315,8 +316,12 @@ QString makeShareCode(const CharacterData &data, const Catalogue &cat, QString *
 
 ShareCodeResult readShareCode(QStringView code) { return readShareCode(code, catalogue()); }
 
-ShareCodeResult readShareCode(QStringView code, const Catalogue &cat)
+ShareCodeResult readShareCode(QStringView pasted, const Catalogue &cat)
 {
+    // A link is a little longer than its code; the code itself is measured once it is taken out.
+    if (pasted.size() > kMaxShareCodeLength + kMaxShareLinkExtra)
+        return refused(kTooLarge);
+    const QString code = shareCodeInText(pasted);
     if (code.size() > kMaxShareCodeLength)
         return refused(kTooLarge);
     QString text;

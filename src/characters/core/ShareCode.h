@@ -33,6 +33,8 @@ inline constexpr qsizetype kMaxShareCodeLength = 2 * 1024 * 1024; // characters 
 inline constexpr qsizetype kMaxShareContent = 4 * 1024 * 1024;    // bytes after inflating
 inline constexpr qsizetype kMaxShareText = 4096;                  // bytes of one text
 inline constexpr qsizetype kMaxShareSkills = 100000;
+// What a link or address may add around its code (see ShareLink.h).
+inline constexpr qsizetype kMaxShareLinkExtra = 4096;
 
 // The code of a character, one line; empty when the character cannot travel as a code, and then
 // error (when given) says why.
@@ -46,7 +48,8 @@ struct ShareCodeResult {
     QString error;
 };
 
-// Whitespace anywhere in the text is ignored (forums wrap long lines).
+// Whitespace anywhere in the text is ignored (forums wrap long lines). The text may also be a share
+// link or a "brevant:" address around the code (shareCodeInText).
 ShareCodeResult readShareCode(QStringView code);
 ShareCodeResult readShareCode(QStringView code, const Catalogue &cat);
 

@@ -9,6 +9,7 @@
 #include "characters/core/CharacterFolder.h"
 #include "characters/core/ForumText.h"
 #include "characters/core/ShareCode.h"
+#include "characters/core/ShareLink.h"
 #include "characters/gui/CharacterControls.h"
 #include "characters/gui/CharacterFileDialogs.h"
 #include "app/core/RecentFiles.h"
@@ -420,6 +421,8 @@ void TCharacter::createActions()
                     {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}, &TCharacter::Redo);
     m_copyCode = action(QStringLiteral("Als Charakter-Code kopieren"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
                         &TCharacter::CopyShareCode);
+    m_copyLink = action(QStringLiteral("Als Link kopieren"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)},
+                        &TCharacter::CopyShareLink);
     m_copyText = action(QString::fromUtf8("Als Text für Foren kopieren"), {}, &TCharacter::CopyForumText);
     // Ctrl+F: to the search box of the side in use.
     auto *find = new QAction(this);
@@ -1086,6 +1089,18 @@ void TCharacter::CopyShareCode()
     showNote(QStringLiteral("Charakter-Code kopiert"));
 }
 
+void TCharacter::CopyShareLink()
+{
+    QString problem;
+    const QString code = makeShareCode(currentCharacter(), &problem);
+    if (code.isEmpty()) {
+        Dialogs::message(problem);
+        return;
+    }
+    QGuiApplication::clipboard()->setText(shareLinkOf(code));
+    showNote(QStringLiteral("Link kopiert"));
+}
+
 void TCharacter::CopyForumText()
 {
     QGuiApplication::clipboard()->setText(characterForumText(currentCharacter()));
@@ -1102,6 +1117,7 @@ QMenu *TCharacter::createContextMenu()
     addDeferredEntry(menu, m_redo)->setEnabled(canRedo());
     menu->addSeparator();
     addDeferredEntry(menu, m_copyCode);
+    addDeferredEntry(menu, m_copyLink);
     addDeferredEntry(menu, m_copyText);
     return menu;
 }

@@ -113,6 +113,7 @@ public:
     bool canRedo() const { return m_history.canRedo(); }
     // The character as a share code (Ctrl+Shift+C), and as readable text for forums, on the clipboard.
     void CopyShareCode();
+    void CopyShareLink();
     void CopyForumText();
     // The window's context menu: saving, undo and redo, copying the character.
     QMenu *createContextMenu();
@@ -262,6 +263,7 @@ private:
     QAction *m_undo = nullptr;
     QAction *m_redo = nullptr;
     QAction *m_copyCode = nullptr;
+    QAction *m_copyLink = nullptr;
     QAction *m_copyText = nullptr;
     QTimer *m_noteTimer = nullptr;
     QString m_note;

@@ -87,11 +87,19 @@ QByteArray encodeFileName(const QString &name)
     return bytes;
 }
 
+QString argumentAsFileName(QByteArrayView argument)
+{
+    for (const QByteArrayView prefix : {QByteArrayView("file:///"), QByteArrayView("file://localhost/")})
+        if (argument.startsWith(prefix))
+            return decodeFileName(QByteArray::fromPercentEncoding(argument.sliced(prefix.size() - 1).toByteArray()));
+    return decodeFileName(argument);
+}
+
 QStringList argumentsAsFileNames(int argc, const char *const *argv)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << decodeFileName(QByteArrayView(argv[i]));
+        arguments << argumentAsFileName(QByteArrayView(argv[i]));
     return arguments;
 }
 

@@ -16,7 +16,9 @@ namespace bvt {
 
 QString decodeFileName(QByteArrayView bytes);
 QByteArray encodeFileName(const QString &name);
-// The arguments of the process, decoded as file names.
+// The arguments of the process, decoded as file names. A local "file:" URL, as a desktop passes a
+// file to an entry whose command takes addresses (%u), becomes its path, byte for byte.
+QString argumentAsFileName(QByteArrayView argument);
 QStringList argumentsAsFileNames(int argc, const char *const *argv);
 // True when the name holds a byte that is not valid UTF-8.
 bool holdsForeignBytes(const QString &name);

@@ -1,5 +1,6 @@
 #include "startup/core/HandOff.h"
 
+#include "characters/core/ShareLink.h"
 #include "platform/core/FileIdentity.h"
 #include "platform/core/FileName.h"
 
@@ -60,8 +61,13 @@ HandOffDecision decideHandOff(const QString &text, const QStringList &openFiles,
                               bool listsLoaded)
 {
     // Only the exact lower-case suffix marks a character file; ".fcd" alone is long enough.
-    if (!text.endsWith(QLatin1String(".fcd"), Qt::CaseSensitive))
-        return HandOffDecision::BringToFrontOnly;
+    if (!text.endsWith(QLatin1String(".fcd"), Qt::CaseSensitive)) {
+        if (!isSharedCharacterText(text))
+            return HandOffDecision::BringToFrontOnly;
+        if (updaterOpen)
+            return HandOffDecision::ShowErrorCloseUpdate;
+        return listsLoaded ? HandOffDecision::OpenSharedCharacter : HandOffDecision::ShowErrorLists;
+    }
     if (openFiles.contains(fileIdentity(text)))
         return HandOffDecision::AlreadyOpen;
     if (updaterOpen)
@@ -79,6 +85,7 @@ QByteArray handOffMessageKey(HandOffDecision decision)
     case HandOffDecision::BringToFrontOnly:
     case HandOffDecision::AlreadyOpen:
     case HandOffDecision::OpenEditor:
+    case HandOffDecision::OpenSharedCharacter:
         break;
     }
     return {};

@@ -13,8 +13,9 @@ inline constexpr char InstanceName[] = "{F6802A01-8ED2-4D37-8A80-1CAC37874F35}";
 // so no object of the system carries this name.
 inline constexpr char SharedTextName[] = "{747C34BB-C35B-417F-996D-9115FAE5C823}";
 
-// The longest text a reader accepts; an argument is a path, far shorter.
-inline constexpr qsizetype MaxHandOffText = 64 * 1024;
+// The longest text a reader accepts: the longest single argument Linux passes to a program
+// (MAX_ARG_STRLEN), which a share address may come close to; a path is far shorter.
+inline constexpr qsizetype MaxHandOffText = 128 * 1024;
 
 QByteArray encodeHandOffBlock(const QByteArray &text);
 
@@ -35,6 +36,7 @@ enum class HandOffDecision {
     AlreadyOpen,          // the file is open in an editor already
     ShowErrorCloseUpdate, // the updater is open
     OpenEditor,           // add T to OpenFiles and open it in a new character editor
+    OpenSharedCharacter,  // T is a share address or code: open it as a new unsaved editor
     ShowErrorLists,       // the catalogue is not loaded
 };
 

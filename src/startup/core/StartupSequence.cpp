@@ -1,6 +1,7 @@
 #include "startup/core/StartupSequence.h"
 #include "data/DataFileNames.h"
 
+#include "characters/core/ShareLink.h"
 #include "network/core/UpdatePlan.h"
 #include "platform/core/FileName.h"
 #include "platform/core/TextCodec.h"
@@ -104,6 +105,8 @@ StartWindows chooseStartWindows(const QStringList &arguments, bool listsLoaded, 
         const FileStatus file = fileStatus(arguments.first());
         if (file.exists && !file.isDir)
             windows.characterFile = arguments.first();
+        else if (isSharedCharacterText(arguments.first()))
+            windows.sharedCharacter = arguments.first();
     }
     return windows;
 }

@@ -57,10 +57,12 @@ struct StartWindows {
     bool alert = false;      // flash the program's task-bar entry once
     bool updater = false;    // the updater window
     QString characterFile;   // a character editor for this file (empty: none)
+    QString sharedCharacter; // a new unsaved editor for this share address or code (empty: none)
 };
 
 // ready: the catalogue is complete and nothing needs an update. A first argument that names an
-// existing file is opened as a character file when ready; when not ready the updater opens instead.
+// existing file is opened as a character file when ready, and one that is a share address or code
+// ("brevant:BVT1:…", a share link, "BVT1:…") as a new character; when not ready the updater opens instead.
 StartWindows chooseStartWindows(const QStringList &arguments, bool listsLoaded, bool needsUpdate);
 
 // The fixed messages of the start-up.

@@ -1,5 +1,6 @@
 #include "startup/gui/mStart.h"
 
+#include "characters/core/ShareCode.h"
 #include "data/Catalogue.h"
 #include "data/RunState.h"
 #include "mainwindow/gui/mMain.h"
@@ -129,6 +130,19 @@ void TStart::openWindows()
         m_windows.openUpdater();
     if (!choice.characterFile.isEmpty())
         m_windows.openCharacter(m_main->addOpenFile(choice.characterFile));
+    if (!choice.sharedCharacter.isEmpty())
+        openSharedCharacter(choice.sharedCharacter);
+}
+
+void TStart::openSharedCharacter(const QString &text)
+{
+    // Refused like a pasted code: the message says why, no editor opens.
+    const ShareCodeResult read = readShareCode(text);
+    if (!read.character) {
+        Dialogs::message(read.error);
+        return;
+    }
+    m_windows.openCharacterFromCode(text);
 }
 
 void TStart::inform(const QString &text) { Dialogs::information(text); }
@@ -178,6 +192,8 @@ void TStart::ApplicationEventsMessage(const QByteArray &text)
         const HandOffDecision decision = decideHandOff(path, main->OpenFiles, main->UpdaterOpen, ListsLoaded());
         if (decision == HandOffDecision::OpenEditor) {
             m_windows.openCharacter(main->addOpenFile(path));
+        } else if (decision == HandOffDecision::OpenSharedCharacter) {
+            openSharedCharacter(path);
         } else if (const QByteArray key = handOffMessageKey(decision); !key.isEmpty()) {
             Dialogs::message(fromAnsi(GetText(key)));
         }

@@ -65,6 +65,8 @@ private:
     void FormCreate();
     void placeCentred();
     void openWindows();
+    // A share address or code from the command line or a hand-off, as a new unsaved editor.
+    void openSharedCharacter(const QString &text);
 
     // What the start-up asks of its window.
     void showStatus(const char *textKey) override;
