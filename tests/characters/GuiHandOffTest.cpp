@@ -125,12 +125,12 @@ TEST_F(CharacterHandOff, ABrevantAddressOpensANewUnsavedEditorFromTheCommandLine
     // The first argument of the start.
     const auto start = startProgram({address, QStringLiteral("-offline")});
     ASSERT_TRUE(start->started());
-    QList<TCharacter *> opened = editors();
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_TRUE(opened.first()->FilePath.isEmpty());
-    EXPECT_TRUE(opened.first()->Modified);
-    EXPECT_EQ(opened.first()->EdName->text(), QStringLiteral("Fremder"));
-    EXPECT_EQ(opened.first()->model().list(EditorSide::Right).names(), QList<QByteArray>{"Wuchtiger Hieb"});
+    QList<TCharacter *> editorsOpen = editors();
+    ASSERT_EQ(editorsOpen.size(), 1);
+    EXPECT_TRUE(editorsOpen.first()->FilePath.isEmpty());
+    EXPECT_TRUE(editorsOpen.first()->Modified);
+    EXPECT_EQ(editorsOpen.first()->EdName->text(), QStringLiteral("Fremder"));
+    EXPECT_EQ(editorsOpen.first()->model().list(EditorSide::Right).names(), QList<QByteArray>{"Wuchtiger Hieb"});
     EXPECT_TRUE(Dialogs::shown().isEmpty());
 
     // A second start's address opens another editor; a hostile one is refused with the code's message.

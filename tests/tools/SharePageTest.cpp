@@ -366,7 +366,7 @@ TEST_P(SharePage, ACharacterShowsItsSkillsByAttributeWithPicturesRangesAndCostsA
 }
 
 INSTANTIATE_TEST_SUITE_P(, SharePage, ::testing::Values(Kind::Sample, Kind::Nginx),
-                         [](const ::testing::TestParamInfo<Kind> &info) { return std::string(TreeService::name(info.param)); });
+                         [](const ::testing::TestParamInfo<Kind> &tested) { return std::string(TreeService::name(tested.param)); });
 
 } // namespace
 } // namespace bvt::test
