@@ -5,8 +5,10 @@
 #include "startup/RealProgramFixture.h"
 
 #include "characters/core/CharacterFile.h"
+#include "data/IniModel.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -26,6 +28,32 @@ protected:
     QStringList entries() const
     {
         return QDir(journal()).entryList({QStringLiteral("editor-*.ini")}, QDir::Files, QDir::Name);
+    }
+    // Whether a journal entry holds a character of this name (its values are percent-encoded).
+    bool journaledWithName(const QByteArray &name) const
+    {
+        for (const QString &entry : entries()) {
+            QFile file(QDir(journal()).filePath(entry));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            IniModel ini;
+            ini.loadPlainText(file.readAll());
+            if (QByteArray::fromPercentEncoding(ini.readString("Char", "0", "")) == name)
+                return true;
+        }
+        return false;
+    }
+    // The loaded name replaced by typing. Keys that arrive while a freshly mapped editor is still
+    // settling may miss the selection, so the name is typed again until the journal holds it.
+    bool typeName(const QString &editor, const QString &name)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            x.keysIn(editor, QStringLiteral("ctrl+a"));
+            x.typeIn(editor, name);
+            if (waitUntil([&] { return journaledWithName(name.toUtf8()); }, 5000))
+                return true;
+        }
+        return false;
     }
     void killHard(QProcess &program)
     {
@@ -71,8 +99,7 @@ TEST_F(JournalAfterAKill, UnsavedEditorsComeBackAfterKillMinus9EvenWhenKilledAga
     QProcess &first = launch({held}, work.path());
     const QString editor = x.waitForWindow(kEditorCaption);
     ASSERT_FALSE(editor.isEmpty()) << "no editor opens";
-    x.keysIn(editor, QStringLiteral("ctrl+a"));
-    x.typeIn(editor, QStringLiteral("Aldric"));
+    ASSERT_TRUE(typeName(editor, QStringLiteral("Aldric"))) << "the typed name is not journaled";
     // Its share code copied and pasted: a second, never saved editor.
     x.keysIn(editor, QStringLiteral("ctrl+shift+c"));
     x.keysIn(editor, QStringLiteral("ctrl+shift+v"));
