@@ -7,7 +7,9 @@
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A test may start the program's tests again on an offscreen screen of its own (offscreen:configfile=...).
+    if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     bvt::Application app(argc, argv);
     bvt::seams::setRecording(true);
     ::testing::InitGoogleTest(&argc, argv);

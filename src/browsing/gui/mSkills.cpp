@@ -22,6 +22,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -130,6 +131,7 @@ void TSkills::createControls()
                                            SkillDetailPaneView::ErrorMode::Report);
     m_progress = new ProgressWindow(this);
 
+    nameControls();
     wireHover(this, ImClose);
     connect(ImClose, &PictureControl::clicked, this, &TSkills::ImCloseClick);
     for (int i = 0; i < kColumnCount; ++i)
@@ -144,6 +146,37 @@ void TSkills::createControls()
         EdSearch->selectAll();
     });
     addAction(find);
+}
+
+void TSkills::nameControls()
+{
+    const QString headers[kColumnCount] = {QStringLiteral("Name"), QStringLiteral("Klasse"), QStringLiteral("Attribut"),
+                                           QStringLiteral("Art"), QStringLiteral("Kapitel")};
+    for (int i = 0; i < kColumnCount; ++i)
+        m_columnButtons[size_t(i)]->makeButton(QStringLiteral("Nach %1 sortieren").arg(headers[i]));
+    ImBottom->makeButton(QString::fromUtf8("Seite der Fertigkeit öffnen"));
+    ImClose->makeButton(QString::fromUtf8("Schließen"), QKeySequence(Qt::Key_Escape));
+    CoClass->setAccessibleName(QStringLiteral("Klasse"));
+    CoAttribute->setAccessibleName(QStringLiteral("Attribut"));
+    CoType->setAccessibleName(QStringLiteral("Art"));
+    CoUnit->setAccessibleName(QStringLiteral("Kapitel"));
+    EdSearch->setAccessibleName(QStringLiteral("Suchen"));
+    StringGrid->setAccessibleName(QStringLiteral("Fertigkeiten"));
+    MeBottom->setAccessibleName(QStringLiteral("Beschreibung"));
+    // The search leads to the grid, the grid to its column headers.
+    chainTabs({CoClass, CoAttribute, CoType, CoUnit, EdSearch, StringGrid, BtCol1, BtCol2, BtCol3, BtCol4, BtCol5,
+               ImBottom, MeBottom, ImClose});
+}
+
+void TSkills::keyPressEvent(QKeyEvent *event)
+{
+    // An Esc the focused box left alone (the filter and search boxes reset themselves with it).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
+    SkinnedWindow::keyPressEvent(event);
 }
 
 void TSkills::createGrid()

@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScopeGuard>
@@ -122,6 +123,15 @@ void TUpdates::createControls()
     // A disabled picture button reports no mouse, so BtUpdate and BtAbort swap only while enabled.
     for (PictureControl *button : {ImClose, BtUpdate, BtAbort})
         wireHover(this, button);
+    BtUpdate->makeButton(QStringLiteral("Update starten"), QKeySequence(Qt::Key_Return));
+    BtAbort->makeButton(QStringLiteral("Abbrechen"), QKeySequence(Qt::Key_Escape));
+    ImClose->makeButton(QString::fromUtf8("Schließen"));
+    PbAllFiles->setAccessibleName(QStringLiteral("Alle Dateien"));
+    PbOneFile->setAccessibleName(QStringLiteral("Aktuelle Datei"));
+    LbCount->setAccessibleDescription(QStringLiteral("Dateien fertig von allen"));
+    LbSpeed->setAccessibleDescription(QStringLiteral("Geschwindigkeit"));
+    LbFile->setAccessibleDescription(QStringLiteral("Aktuelle Datei"));
+    chainTabs({CbUpdateInfo, BtUpdate, BtAbort, ImClose});
     connect(BtUpdate, &PictureControl::clicked, this, &TUpdates::BtUpdateClick);
     connect(BtAbort, &PictureControl::clicked, this, &TUpdates::BtAbortClick);
     connect(ImClose, &PictureControl::clicked, this, &TUpdates::ImCloseClick);
@@ -148,6 +158,7 @@ void TUpdates::FormCreate()
     LbAllFiles->setText(fromAnsi(GetText("AllFiles")));
     for (QLabel *label : {LbUpdateInfo, LbOneFile, LbAllFiles, LbFile, LbCount, LbSpeed})
         ApplyStyleFont(label);
+    CbUpdateInfo->setAccessibleName(LbUpdateInfo->text());
 
     CbUpdateInfo->setChecked(openSettings()->ReadString("Web", "Show", "true") == "true");
 
@@ -171,6 +182,7 @@ void TUpdates::showDecision(bool due)
     ImBackground->loadPicture(designPicture(due ? "form_updates_yes.jpg" : "form_updates_no.jpg"));
     BtUpdate->setEnabled(due);
     BtUpdate->loadPicture(designPicture(due ? "button_update2.jpg" : "button_update2_off.jpg"));
+    (due ? BtUpdate : BtAbort)->setFocus(Qt::OtherFocusReason);
 }
 
 void TUpdates::setFileText(const QString &text)
@@ -287,6 +299,28 @@ bool TUpdates::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return SkinnedWindow::eventFilter(watched, event);
+}
+
+void TUpdates::keyPressEvent(QKeyEvent *event)
+{
+    // Keys the focused control left alone: Return starts a due update, Esc closes.
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        SkinnedWindow::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        runGuarded([this] { BtUpdateClick(); });
+        return;
+    case Qt::Key_Escape:
+        event->accept();
+        close();
+        return;
+    default:
+        SkinnedWindow::keyPressEvent(event);
+    }
 }
 
 void TUpdates::closeEvent(QCloseEvent *event)
