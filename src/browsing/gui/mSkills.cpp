@@ -156,13 +156,13 @@ void TSkills::nameControls()
         m_columnButtons[size_t(i)]->makeButton(QStringLiteral("Nach %1 sortieren").arg(headers[i]));
     ImBottom->makeButton(QString::fromUtf8("Seite der Fertigkeit öffnen"));
     ImClose->makeButton(QString::fromUtf8("Schließen"), QKeySequence(Qt::Key_Escape));
-    CoClass->setAccessibleName(QStringLiteral("Klasse"));
-    CoAttribute->setAccessibleName(QStringLiteral("Attribut"));
-    CoType->setAccessibleName(QStringLiteral("Art"));
-    CoUnit->setAccessibleName(QStringLiteral("Kapitel"));
-    EdSearch->setAccessibleName(QStringLiteral("Suchen"));
-    StringGrid->setAccessibleName(QStringLiteral("Fertigkeiten"));
-    MeBottom->setAccessibleName(QStringLiteral("Beschreibung"));
+    setControlName(CoClass, QStringLiteral("Klasse"));
+    setControlName(CoAttribute, QStringLiteral("Attribut"));
+    setControlName(CoType, QStringLiteral("Art"));
+    setControlName(CoUnit, QStringLiteral("Kapitel"));
+    setControlName(EdSearch, QStringLiteral("Suchen"));
+    setControlName(StringGrid, QStringLiteral("Fertigkeiten"));
+    setControlName(MeBottom, QStringLiteral("Beschreibung"));
     // The search leads to the grid, the grid to its column headers.
     chainTabs({CoClass, CoAttribute, CoType, CoUnit, EdSearch, StringGrid, BtCol1, BtCol2, BtCol3, BtCol4, BtCol5,
                ImBottom, MeBottom, ImClose});
@@ -200,6 +200,8 @@ void TSkills::createGrid()
     StringGrid->setWordWrap(false);
     StringGrid->setTextElideMode(Qt::ElideNone);
     StringGrid->setCornerButtonEnabled(false);
+    // Tab leaves the grid for the next control; the arrow keys walk its cells.
+    StringGrid->setTabKeyNavigation(false);
     applyColumnWidths();
     // Refilling the rows resets the header sections; the widths are put back each time.
     connect(m_grid, &QAbstractItemModel::modelReset, this, &TSkills::applyColumnWidths);

@@ -192,17 +192,20 @@ void TChanges::nameControls()
                                                "Spalte", "Vorher", "Jetzt"};
     for (int i = 0; i < kHeaderCount; ++i)
         ImCol[size_t(i)]->setPictureName(QStringLiteral("Spaltenkopf ") + QString::fromUtf8(headers[i]));
-    CoClass->setAccessibleName(QStringLiteral("Klasse"));
-    CoAttribute->setAccessibleName(QStringLiteral("Attribut"));
-    CoType->setAccessibleName(QStringLiteral("Art"));
-    CoUnit->setAccessibleName(QStringLiteral("Kapitel"));
-    LiChanges->setAccessibleName(QString::fromUtf8("Geänderte Fertigkeiten"));
-    LiColumns->setAccessibleName(QString::fromUtf8("Geänderte Spalten"));
-    MeBefore->setAccessibleName(LbBefore->text());
-    MeAfter->setAccessibleName(LbAfter->text());
-    LiCharacters->setAccessibleName(LbCharacters->text());
+    setControlName(CoClass, QStringLiteral("Klasse"));
+    setControlName(CoAttribute, QStringLiteral("Attribut"));
+    setControlName(CoType, QStringLiteral("Art"));
+    setControlName(CoUnit, QStringLiteral("Kapitel"));
+    setControlName(LiChanges, QString::fromUtf8("Geänderte Fertigkeiten"));
+    setControlName(LiColumns, QString::fromUtf8("Geänderte Spalten"));
+    setControlName(MeBefore, LbBefore->text());
+    setControlName(MeAfter, LbAfter->text());
+    setControlName(LiCharacters, LbCharacters->text());
     BtOpen->makeButton(QString::fromUtf8("Charakter öffnen"), QKeySequence(Qt::Key_Return));
     ImClose->makeButton(QString::fromUtf8("Schließen"), QKeySequence(Qt::Key_Escape));
+    // Tab leaves a grid for the next control; the arrow keys walk its cells.
+    LiChanges->setTabKeyNavigation(false);
+    LiColumns->setTabKeyNavigation(false);
     chainTabs({CoClass, CoAttribute, CoType, CoUnit, LiChanges, LiColumns, MeBefore, MeAfter, LiCharacters, BtOpen, ImClose});
 }
 

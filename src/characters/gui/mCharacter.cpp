@@ -407,18 +407,18 @@ void TCharacter::nameControls()
     ImLeft->makeButton(QString::fromUtf8("Seite der Fertigkeit links öffnen"));
     ImRight->makeButton(QString::fromUtf8("Seite der Fertigkeit rechts öffnen"));
     ImClose->makeButton(QString::fromUtf8("Schließen"));
-    EdName->setAccessibleName(QStringLiteral("Name"));
-    CbClass1->setAccessibleName(QStringLiteral("Erste Klasse"));
-    CbClass2->setAccessibleName(QStringLiteral("Zweite Klasse"));
+    setControlName(EdName, QStringLiteral("Name"));
+    setControlName(CbClass1, QStringLiteral("Erste Klasse"));
+    setControlName(CbClass2, QStringLiteral("Zweite Klasse"));
     const auto nameSide = [](const QString &side, QComboBox *cls, QComboBox *attribute, QComboBox *type, QComboBox *unit,
                              QLineEdit *search, QWidget *list, QWidget *description) {
-        cls->setAccessibleName(QStringLiteral("Klasse ") + side);
-        attribute->setAccessibleName(QStringLiteral("Attribut ") + side);
-        type->setAccessibleName(QStringLiteral("Art ") + side);
-        unit->setAccessibleName(QStringLiteral("Kapitel ") + side);
-        search->setAccessibleName(QStringLiteral("Suchen ") + side);
-        description->setAccessibleName(QStringLiteral("Beschreibung ") + side);
-        list->setAccessibleName(side == QLatin1String("links") ? QStringLiteral("Fertigkeiten zur Wahl")
+        setControlName(cls, QStringLiteral("Klasse ") + side);
+        setControlName(attribute, QStringLiteral("Attribut ") + side);
+        setControlName(type, QStringLiteral("Art ") + side);
+        setControlName(unit, QStringLiteral("Kapitel ") + side);
+        setControlName(search, QStringLiteral("Suchen ") + side);
+        setControlName(description, QStringLiteral("Beschreibung ") + side);
+        setControlName(list, side == QLatin1String("links") ? QStringLiteral("Fertigkeiten zur Wahl")
                                                                : QStringLiteral("Fertigkeiten des Charakters"));
     };
     nameSide(QStringLiteral("links"), CoClassLeft, CoAttributeLeft, CoTypeLeft, CoUnitLeft, EdSearchLeft, LiLeft, MeLeft);

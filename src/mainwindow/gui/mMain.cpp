@@ -12,6 +12,7 @@
 #include "platform/gui/ContextMenus.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/Controls.h"
 #include "platform/gui/PictureControl.h"
 #include "presentation/core/Design.h"
 #include "presentation/core/Language.h"
@@ -160,7 +161,7 @@ void TMain::nameControls()
     BtLoad->makeButton(QStringLiteral("Charakter laden"), kLoadKey);
     BtUpdate->makeButton(QStringLiteral("Updates"), kUpdateKey);
     BtList->makeButton(QStringLiteral("Fertigkeitenliste"), kListKey);
-    CbSkin->setAccessibleName(QStringLiteral("Design"));
+    setControlName(CbSkin, QStringLiteral("Design"));
     CbSkin->setToolTip(QString::fromUtf8("Design wählen, dann „Design wechseln“"));
     BtSkin->makeButton(QStringLiteral("Design wechseln"));
     BtChanges->makeButton(QString::fromUtf8("Katalogänderungen"), kChangesKey);

@@ -126,8 +126,8 @@ void TUpdates::createControls()
     BtUpdate->makeButton(QStringLiteral("Update starten"), QKeySequence(Qt::Key_Return));
     BtAbort->makeButton(QStringLiteral("Abbrechen"), QKeySequence(Qt::Key_Escape));
     ImClose->makeButton(QString::fromUtf8("Schließen"));
-    PbAllFiles->setAccessibleName(QStringLiteral("Alle Dateien"));
-    PbOneFile->setAccessibleName(QStringLiteral("Aktuelle Datei"));
+    setControlName(PbAllFiles, QStringLiteral("Alle Dateien"));
+    setControlName(PbOneFile, QStringLiteral("Aktuelle Datei"));
     LbCount->setAccessibleDescription(QStringLiteral("Dateien fertig von allen"));
     LbSpeed->setAccessibleDescription(QStringLiteral("Geschwindigkeit"));
     LbFile->setAccessibleDescription(QStringLiteral("Aktuelle Datei"));
@@ -158,7 +158,7 @@ void TUpdates::FormCreate()
     LbAllFiles->setText(fromAnsi(GetText("AllFiles")));
     for (QLabel *label : {LbUpdateInfo, LbOneFile, LbAllFiles, LbFile, LbCount, LbSpeed})
         ApplyStyleFont(label);
-    CbUpdateInfo->setAccessibleName(LbUpdateInfo->text());
+    setControlName(CbUpdateInfo, LbUpdateInfo->text());
 
     CbUpdateInfo->setChecked(openSettings()->ReadString("Web", "Show", "true") == "true");
 

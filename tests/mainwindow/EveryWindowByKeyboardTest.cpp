@@ -1,0 +1,449 @@
+// Every window of the program with the packed demo, in both designs: Tab reaches each control once
+// and marks the picture buttons, Return and Space press them, the main window's keys and menu, Esc
+// and Return in the windows that take them, and what Qt's accessibility interfaces read out (the
+// tree a screen reader gets over AT-SPI). With BVT_SCREENSHOT_DIR set, the focus marks are saved there.
+#include "Pack.h"
+#include "browsing/gui/mSkills.h"
+#include "changes/gui/mChanges.h"
+#include "characters/core/ShareCode.h"
+#include "characters/gui/mCharacter.h"
+#include "characters/gui/mName.h"
+#include "mainwindow/gui/mMain.h"
+#include "network/core/ServicePaths.h"
+#include "network/gui/mUpdates.h"
+#include "platform/core/TextCodec.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Desktop.h"
+#include "platform/gui/PictureControl.h"
+#include "platform/gui/Seams.h"
+#include "presentation/core/Design.h"
+#include "presentation/core/Language.h"
+#include "presentation/gui/Skin.h"
+#include "data/Catalogue.h"
+#include "data/Folders.h"
+#include "data/IniFile.h"
+#include "app/gui/ProgramWindows.h"
+#include "support/GuiTestTools.h"
+#include "support/ProgramFolder.h"
+#include "support/TreeService.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace bvt::test {
+namespace {
+
+void copyTree(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(file);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::copy(file, target);
+    }
+}
+
+// The controls of a window that Tab should reach: shown, enabled and taking the focus by Tab.
+std::set<QWidget *> tabStops(QWidget *window)
+{
+    std::set<QWidget *> stops;
+    for (QWidget *w : window->findChildren<QWidget *>())
+        if (w->isVisibleTo(window) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && w->window() == window
+            && !w->focusProxy())
+            stops.insert(w);
+    return stops;
+}
+
+// The focus widgets that Tab walks through from the first stop until it comes back.
+QList<QWidget *> tabWalk(QWidget *start)
+{
+    QList<QWidget *> walk;
+    start->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 200; ++i) {
+        QWidget *now = QApplication::focusWidget();
+        if (!now || (i > 0 && now == start))
+            break;
+        walk << now;
+        pressKey(QKeyCombination(Qt::Key_Tab));
+    }
+    return walk;
+}
+
+QString describe(QWidget *w) { return w ? QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName() : QStringLiteral("(none)"); }
+
+// Every problem of the window's accessibility tree: an interface one can act on or read without a
+// name or without a role, and picture controls, progress bars and labels that read out nothing.
+QStringList accessibilityProblems(QWidget *window)
+{
+    QStringList problems;
+    std::function<void(QAccessibleInterface *)> visit = [&](QAccessibleInterface *node) {
+        if (!node || !node->isValid())
+            return;
+        auto *widget = qobject_cast<QWidget *>(node->object());
+        const bool shown = !widget || widget->isVisibleTo(window);
+        if (shown && widget && widget != window) {
+            const QString name = node->text(QAccessible::Name);
+            const QAccessible::Role role = node->role();
+            const QAccessibleActionInterface *actions = node->actionInterface();
+            const bool actsOn = node->state().focusable || (actions && !actions->actionNames().isEmpty());
+            const bool mustRead = actsOn || qobject_cast<PictureControl *>(widget) || qobject_cast<QProgressBar *>(widget)
+                                  || (qobject_cast<QLabel *>(widget) && !static_cast<QLabel *>(widget)->text().isEmpty());
+            if (mustRead && name.trimmed().isEmpty())
+                problems << describe(widget) + QStringLiteral(": no name");
+            if (mustRead && (role == QAccessible::NoRole || role == QAccessible::Client))
+                problems << describe(widget) + QStringLiteral(": no role");
+            if (auto *picture = qobject_cast<PictureControl *>(widget)) {
+                if (picture->isButton() && role != QAccessible::Button)
+                    problems << describe(widget) + QStringLiteral(": a picture button that is no button");
+                if (!picture->isButton() && role != QAccessible::Graphic)
+                    problems << describe(widget) + QStringLiteral(": a picture that is no graphic");
+            }
+        }
+        // A list's rows and a grid's cells are the catalogue's texts; the controls are what matter.
+        if (node->role() == QAccessible::List || node->role() == QAccessible::Table || node->role() == QAccessible::Tree)
+            return;
+        for (int i = 0; i < node->childCount(); ++i)
+            visit(node->child(i));
+    };
+    visit(QAccessible::queryAccessibleInterface(window));
+    return problems;
+}
+
+class EveryWindow : public ::testing::TestWithParam<const char *> {
+protected:
+    static void SetUpTestSuite()
+    {
+        tree = new QTemporaryDir;
+        try {
+            tool::PackOptions options;
+            options.source = QStringLiteral(BVT_SOURCE_DIR "/data/demo");
+            options.out = tree->path();
+            tool::packServiceTree(options);
+        } catch (const std::exception &error) {
+            packProblem = QString::fromUtf8(error.what());
+        }
+    }
+    static void TearDownTestSuite() { delete tree; }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(packProblem.isEmpty()) << packProblem.toStdString();
+        service = TreeService::make(TreeService::Kind::Sample);
+        ASSERT_EQ(service->start(tree->path()), QString());
+        qputenv("BVT_TOOLS_URL", (service->baseUrl() + QStringLiteral("bvt/")).toUtf8());
+        qputenv("BVT_SKILLDB_URL", (service->baseUrl() + QStringLiteral("skilldb/")).toUtf8());
+        createProgramFolders();
+        const QString bvt = tree->path() + QStringLiteral("/bvt/");
+        for (const ServiceFile &list : listFiles())
+            ASSERT_TRUE(QFile::copy(bvt + list.path, folder.path(list.target))) << list.path.toStdString();
+        copyTree(bvt + QStringLiteral("design"), folder.path(QStringLiteral("gfx/design")));
+        copyTree(bvt + QStringLiteral("custom"), folder.path(QStringLiteral("gfx/custom")));
+        copyTree(tree->path() + QStringLiteral("/skilldb/images/skills"), folder.path(QStringLiteral("gfx/skills")));
+        // Keeping the demo's first catalogue as the earlier one shows the changes marker (no changes in it).
+        ASSERT_TRUE(QFile::copy(folder.path(QStringLiteral("res/skills.txt")), folder.path(QStringLiteral("res/skills.prev.txt"))));
+        auto settings = openSettings();
+        settings->WriteString("Settings", "Skin", GetParam());
+        settings->UpdateFile();
+        ASSERT_TRUE(LoadLanguageAndSkin());
+        catalogue().LoadCatalogue();
+        InstallFont(GetDesignPath() + fromAnsi(GetStyleFontFile()));
+        TMain::setWindowOpener(&windows);
+        main = std::make_unique<TMain>();
+        main->show();
+        ASSERT_TRUE(activate(main.get()));
+    }
+
+    void TearDown() override
+    {
+        // Unsaved editors would ask; every window but the main one simply goes.
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window != main.get() && qobject_cast<SkinnedWindow *>(window))
+                window->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        main.reset();
+        TMain::setWindowOpener(nullptr);
+        qunsetenv("BVT_TOOLS_URL");
+        qunsetenv("BVT_SKILLDB_URL");
+    }
+
+    void saveScreenshot(QWidget *window, const QString &name) const
+    {
+        const QString dir = qEnvironmentVariable("BVT_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        processPendingEvents();
+        EXPECT_TRUE(window->grab().save(dir + QLatin1Char('/') + name + QLatin1Char('-') + QLatin1String(GetParam()) +
+                                        QStringLiteral(".png")));
+    }
+
+    // Every window the program has, open at once.
+    QList<QWidget *> openEveryWindow()
+    {
+        windows.openSkillList();
+        windows.openCatalogueChanges();
+        windows.openNewCharacterDialog();
+        CharacterData character;
+        character.name = "Aldric";
+        windows.openCharacterFromCode(makeShareCode(character));
+        windows.openUpdater();
+        processPendingEvents();
+        QList<QWidget *> all{main.get(), theWindow<TSkills>(), theWindow<TChanges>(), theWindow<TUpdates>()};
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && (qobject_cast<TNames *>(w) || qobject_cast<TCharacter *>(w)))
+                all << w;
+        return all;
+    }
+
+    static QTemporaryDir *tree;
+    static QString packProblem;
+
+    ProgramFolder folder;
+    seams::RecordingScope recording;
+    std::unique_ptr<TreeService> service;
+    ProgramWindows windows;
+    std::unique_ptr<TMain> main;
+};
+
+QTemporaryDir *EveryWindow::tree = nullptr;
+QString EveryWindow::packProblem;
+
+TEST_P(EveryWindow, TabReachesEveryControlOnceAndMarksThePictureButtons)
+{
+    // The main window in the order of its face: the four buttons, the design box and its button, the
+    // changes marker, then the title buttons.
+    const QList<QWidget *> mainOrder{main->BtCreate, main->BtLoad,     main->BtUpdate,   main->BtList, main->CbSkin,
+                                     main->BtSkin,   main->BtChanges,  main->ImMinimize, main->ImClose};
+    EXPECT_EQ(tabWalk(main->BtCreate), mainOrder);
+
+    const QList<QWidget *> all = openEveryWindow();
+    ASSERT_EQ(all.size(), 6);
+    for (QWidget *window : all) {
+        ASSERT_NE(window, nullptr);
+        SCOPED_TRACE(window->objectName().toStdString());
+        ASSERT_TRUE(activate(window));
+        const std::set<QWidget *> stops = tabStops(window);
+        ASSERT_FALSE(stops.empty());
+        const QList<QWidget *> walk = tabWalk(*stops.begin());
+        const std::set<QWidget *> reached(walk.begin(), walk.end());
+        EXPECT_EQ(reached.size(), size_t(walk.size())) << "a control was reached twice in one round";
+        for (QWidget *stop : stops)
+            EXPECT_TRUE(reached.count(stop)) << describe(stop).toStdString() << " is not reached by Tab";
+        for (PictureControl *picture : window->findChildren<PictureControl *>()) {
+            if (picture->isButton() && picture->isVisibleTo(window) && picture->isEnabled()) {
+                EXPECT_TRUE(reached.count(picture)) << describe(picture).toStdString();
+            }
+        }
+    }
+
+    // The focus mark: the focused button looks different, with the mark's black and white on its rim.
+    main->activateWindow();
+    ASSERT_TRUE(activate(main.get()));
+    main->BtList->clearFocus();
+    const QImage plain = main->BtList->grab().toImage();
+    main->BtList->setFocus(Qt::TabFocusReason);
+    const QImage marked = main->BtList->grab().toImage();
+    EXPECT_NE(plain, marked);
+    bool black = false;
+    bool white = false;
+    for (int x = 0; x < marked.width(); ++x) {
+        const QColor rim = marked.pixelColor(x, 1);
+        black = black || rim.lightness() < 40;
+        white = white || rim.lightness() > 215;
+    }
+    EXPECT_TRUE(black && white);
+    saveScreenshot(main.get(), QStringLiteral("focus-main"));
+    theWindow<TSkills>()->BtCol2->setFocus(Qt::TabFocusReason);
+    saveScreenshot(theWindow<TSkills>(), QStringLiteral("focus-skills"));
+}
+
+TEST_P(EveryWindow, ReturnAndSpacePressTheFocusedPictureButton)
+{
+    main->BtList->setFocus(Qt::TabFocusReason);
+    pressKey(QKeyCombination(Qt::Key_Return));
+    ASSERT_NE(theWindow<TSkills>(), nullptr);
+    EXPECT_TRUE(theWindow<TSkills>()->isVisible());
+
+    ASSERT_TRUE(activate(main.get()));
+    main->BtCreate->setFocus(Qt::TabFocusReason);
+    pressKey(QKeyCombination(Qt::Key_Space));
+    QPointer<TNames> names;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<TNames *>(w); dialog && dialog->isVisible())
+            names = dialog;
+    ASSERT_FALSE(names.isNull());
+
+    // Return is the dialog's key for "Erstellen", but on the focused "Abbrechen" it aborts.
+    ASSERT_TRUE(activate(names));
+    names->BtAbort->setFocus(Qt::TabFocusReason);
+    pressKey(QKeyCombination(Qt::Key_Return));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(names.isNull() || !names->isVisible());
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TCharacter *>(w) && w->isVisible()) << "an editor was created";
+}
+
+TEST_P(EveryWindow, TheMainWindowsKeysOpenItsWindowsAndEscClosesThem)
+{
+    const struct {
+        QKeyCombination key;
+        std::function<QWidget *()> window;
+        bool escCloses;
+    } cases[] = {
+        {Qt::CTRL | Qt::Key_L, [] { return theWindow<TSkills>(); }, true},
+        {Qt::CTRL | Qt::Key_K, [] { return theWindow<TChanges>(); }, true},
+        {Qt::CTRL | Qt::Key_U, [] { return theWindow<TUpdates>(); }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
+        ASSERT_TRUE(activate(main.get()));
+        pressKey(c.key);
+        processPendingEvents();
+        QPointer<QWidget> window = c.window();
+        ASSERT_FALSE(window.isNull());
+        ASSERT_TRUE(window->isVisible());
+        // Tooltips name the key.
+        ASSERT_TRUE(activate(window));
+        pressKey(QKeyCombination(Qt::Key_Escape));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull() || !window->isVisible());
+    }
+    EXPECT_TRUE(main->BtList->hint().contains(QStringLiteral("Strg+L")));
+    EXPECT_TRUE(main->BtUpdate->hint().contains(QStringLiteral("Strg+U")));
+    EXPECT_TRUE(main->BtChanges->hint().contains(QStringLiteral("Strg+K")));
+    EXPECT_TRUE(main->BtCreate->hint().contains(QStringLiteral("Strg+N")));
+    EXPECT_TRUE(main->BtLoad->hint().contains(QStringLiteral("Strg+O")));
+
+    // In the skill list's search box, Esc resets the search and leaves the window open.
+    ASSERT_TRUE(activate(main.get()));
+    pressKey(Qt::CTRL | Qt::Key_L);
+    TSkills *skills = theWindow<TSkills>();
+    ASSERT_NE(skills, nullptr);
+    ASSERT_TRUE(activate(skills));
+    pressKey(Qt::CTRL | Qt::Key_F);
+    typeKeys(QStringLiteral("feu"));
+    pressKey(QKeyCombination(Qt::Key_Escape));
+    EXPECT_TRUE(skills->EdSearch->text().isEmpty());
+    EXPECT_TRUE(skills->isVisible());
+}
+
+TEST_P(EveryWindow, TheMenuKeyAndShiftF10ListEveryActionWithItsKey)
+{
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Menu), QKeyCombination(Qt::SHIFT | Qt::Key_F10)}) {
+        ASSERT_TRUE(activate(main.get()));
+        main->CbSkin->setFocus(Qt::TabFocusReason);
+        pressKey(key);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << QKeySequence(key).toString().toStdString();
+        QMap<QString, QKeySequence> keys;
+        for (QAction *a : menu->actions())
+            if (!a->isSeparator())
+                keys.insert(a->text(), a->shortcut());
+        menu->close();
+        const std::pair<const char *, QKeySequence> expected[] = {
+            {"Neuer Charakter", QKeySequence(Qt::CTRL | Qt::Key_N)},
+            {"Charakter laden ...", QKeySequence(Qt::CTRL | Qt::Key_O)},
+            {"Charakter aus Code öffnen", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)},
+            {"Fertigkeitenliste", QKeySequence(Qt::CTRL | Qt::Key_L)},
+            {"Updates", QKeySequence(Qt::CTRL | Qt::Key_U)},
+            {"Katalogänderungen", QKeySequence(Qt::CTRL | Qt::Key_K)},
+            {"Design wechseln", QKeySequence()},
+            {"Minimieren", QKeySequence()},
+            {"Schließen", QKeySequence()},
+        };
+        for (const auto &[text, shortcut] : expected) {
+            ASSERT_TRUE(keys.contains(QString::fromUtf8(text))) << text;
+            EXPECT_EQ(keys.value(QString::fromUtf8(text)), shortcut) << text;
+        }
+    }
+}
+
+TEST_P(EveryWindow, TheUpdaterStartsADueUpdateOnReturnAndClosesOnEsc)
+{
+    // One missing skill picture makes an update due.
+    const QStringList pictures = QDir(folder.path(QStringLiteral("gfx/skills"))).entryList(QDir::Files);
+    ASSERT_FALSE(pictures.isEmpty());
+    ASSERT_TRUE(QFile::remove(folder.path(QStringLiteral("gfx/skills/")) + pictures.first()));
+    windows.openUpdater();
+    TUpdates *updater = theWindow<TUpdates>();
+    ASSERT_NE(updater, nullptr);
+    ASSERT_TRUE(updater->BtUpdate->isEnabled()) << shownBoxTexts().join(u'|').toStdString();
+    ASSERT_TRUE(activate(updater));
+    EXPECT_EQ(QApplication::focusWidget(), updater->BtUpdate);
+    // From the check box, Return still starts the update: it ends with the restart through update.exe.
+    updater->CbUpdateInfo->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), updater->CbUpdateInfo);
+    pressKey(QKeyCombination(Qt::Key_Return));
+    EXPECT_TRUE(QFileInfo::exists(folder.path(QStringLiteral("gfx/skills/")) + pictures.first()));
+    EXPECT_TRUE(desktopActions().contains(Desktop::Action::StartProgram));
+    EXPECT_TRUE(desktopActions().contains(Desktop::Action::EndProgram));
+    updater->close();
+
+    // Nothing due: Return does nothing, Esc closes.
+    Desktop::clearRecords();
+    windows.openUpdater();
+    updater = theWindow<TUpdates>();
+    ASSERT_NE(updater, nullptr);
+    ASSERT_FALSE(updater->BtUpdate->isEnabled());
+    ASSERT_TRUE(activate(updater));
+    // "Abbrechen" has the focus then; from the check box, Return leaves the window as it is.
+    EXPECT_EQ(QApplication::focusWidget(), updater->BtAbort);
+    updater->CbUpdateInfo->setFocus(Qt::TabFocusReason);
+    pressKey(QKeyCombination(Qt::Key_Return));
+    EXPECT_TRUE(updater->isVisible());
+    EXPECT_FALSE(desktopActions().contains(Desktop::Action::EndProgram));
+    const QPointer<TUpdates> open = updater;
+    pressKey(QKeyCombination(Qt::Key_Escape));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(open.isNull() || !open->isVisible());
+}
+
+TEST_P(EveryWindow, EveryControlReadsOutWithANameAndARole)
+{
+    for (QWidget *window : openEveryWindow()) {
+        ASSERT_NE(window, nullptr);
+        SCOPED_TRACE(window->objectName().toStdString());
+        const QStringList problems = accessibilityProblems(window);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("\n")).toStdString();
+    }
+    // A picture button is pressed through its accessible action, as a screen reader does.
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(main->BtList);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::Button);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Fertigkeitenliste"));
+    // A progress bar and the updater's check box read out what they are.
+    QAccessibleInterface *all = QAccessible::queryAccessibleInterface(theWindow<TUpdates>()->PbAllFiles);
+    EXPECT_EQ(all->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(all->text(QAccessible::Name), QStringLiteral("Alle Dateien"));
+    // The main window refuses the skill list while the updater is open.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window != main.get() && window->isVisible() && qobject_cast<SkinnedWindow *>(window))
+            window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(theWindow<TSkills>(), nullptr);
+    ASSERT_NE(list->actionInterface(), nullptr);
+    list->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_NE(theWindow<TSkills>(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Designs, EveryWindow, ::testing::Values("standard", "nacht"));
+
+} // namespace
+} // namespace bvt::test
