@@ -270,8 +270,13 @@ TEST_P(EveryWindow, TabReachesEveryControlOnceAndMarksThePictureButtons)
     }
     EXPECT_TRUE(black && white);
     saveScreenshot(main.get(), QStringLiteral("focus-main"));
+    ASSERT_TRUE(activate(theWindow<TSkills>()));
     theWindow<TSkills>()->BtCol2->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(theWindow<TSkills>()->BtCol2->hasFocus());
     saveScreenshot(theWindow<TSkills>(), QStringLiteral("focus-skills"));
+    ASSERT_TRUE(activate(theWindow<TUpdates>()));
+    theWindow<TUpdates>()->BtAbort->setFocus(Qt::TabFocusReason);
+    saveScreenshot(theWindow<TUpdates>(), QStringLiteral("focus-updates"));
 }
 
 TEST_P(EveryWindow, ReturnAndSpacePressTheFocusedPictureButton)
