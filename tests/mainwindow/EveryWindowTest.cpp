@@ -1,7 +1,9 @@
 // Every window of the program with the packed demo, in both designs: Tab reaches each control once
 // and marks the picture buttons, Return and Space press them, the main window's keys and menu, Esc
-// and Return in the windows that take them, and what Qt's accessibility interfaces read out (the
-// tree a screen reader gets over AT-SPI). With BVT_SCREENSHOT_DIR set, the focus marks are saved there.
+// and Return in the windows that take them, what Qt's accessibility interfaces read out (the tree a
+// screen reader gets over AT-SPI), and where the windows open on three screens at three scales
+// (this test program started again on an offscreen screen of that size and scale). With
+// BVT_SCREENSHOT_DIR set, the focus marks and the screens are saved there.
 #include "Pack.h"
 #include "browsing/gui/mSkills.h"
 #include "changes/gui/mChanges.h"
@@ -41,6 +43,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QProcess>
+#include <QScreen>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -446,6 +450,87 @@ TEST_P(EveryWindow, EveryControlReadsOutWithANameAndARole)
     ASSERT_NE(list->actionInterface(), nullptr);
     list->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_NE(theWindow<TSkills>(), nullptr);
+}
+
+// Run by WindowsOnEveryScreen below, on a screen of its own.
+TEST_P(EveryWindow, DISABLED_EveryWindowOpensInsideTheScreen)
+{
+    const QList<QWidget *> all = openEveryWindow();
+    ASSERT_EQ(all.size(), 6);
+    const QRect area = main->screen()->availableGeometry();
+    bool allFit = true;
+    for (QWidget *window : all) {
+        ASSERT_NE(window, nullptr);
+        const QRect frame = window->frameGeometry();
+        SCOPED_TRACE(window->objectName().toStdString() + " at " + testing::PrintToString(frame) + " on " +
+                     testing::PrintToString(area));
+        const bool fits = frame.width() <= area.width() && frame.height() <= area.height();
+        allFit = allFit && fits;
+        if (fits) {
+            EXPECT_TRUE(area.contains(frame));
+            continue;
+        }
+        // Too large: its title area stays on the screen, and the keyboard can move it.
+        EXPECT_GE(frame.top(), area.top());
+        EXPECT_GE(frame.left(), area.left());
+        EXPECT_LE(frame.left() + std::min(frame.width(), area.width()), area.right() + 1);
+        ASSERT_TRUE(activate(window));
+        const QPoint before = window->pos();
+        pressKey(Qt::ALT | Qt::Key_F7);
+        pressKey(QKeyCombination(Qt::Key_Up));
+        pressKey(QKeyCombination(Qt::Key_Left));
+        pressKey(QKeyCombination(Qt::Key_Return));
+        EXPECT_EQ(window->pos(), before - QPoint(10, 10));
+        window->move(before);
+    }
+    // Where every window fits, none opens on the spot of another.
+    for (int i = 0; allFit && i < all.size(); ++i)
+        for (int j = i + 1; j < all.size(); ++j)
+            EXPECT_NE(all[i]->pos(), all[j]->pos()) << all[i]->objectName().toStdString() << " and "
+                                                    << all[j]->objectName().toStdString();
+    const QString dir = qEnvironmentVariable("BVT_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        processPendingEvents();
+        main->screen()->grabWindow(0).save(dir + QStringLiteral("/screen-") + qEnvironmentVariable("BVT_SCREEN_NAME") +
+                                           QStringLiteral(".png"));
+    }
+}
+
+TEST(WindowsOnEveryScreen, EveryWindowOpensInsideTheScreenAtScale1And15And2)
+{
+    const QSize screens[] = {QSize(1366, 768), QSize(1600, 1200), QSize(2560, 1440)};
+    const char *const scales[] = {"1", "1.5", "2"};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const QSize &screen : screens) {
+        for (const char *scale : scales) {
+            const QString name = QStringLiteral("%1x%2-scale%3").arg(screen.width()).arg(screen.height()).arg(QLatin1String(scale));
+            SCOPED_TRACE(name.toStdString());
+            const QString config = dir.filePath(name + QStringLiteral(".json"));
+            QFile file(config);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QStringLiteral(R"({"screens": [{"name": "Bildschirm", "x": 0, "y": 0, "width": %1, "height": %2,
+                                          "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                           .arg(screen.width())
+                           .arg(screen.height())
+                           .toUtf8());
+            file.close();
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+            env.insert(QStringLiteral("QT_SCALE_FACTOR"), QLatin1String(scale));
+            env.insert(QStringLiteral("BVT_SCREEN_NAME"), name);
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_also_run_disabled_tests"),
+                         QStringLiteral("--gtest_filter=Designs/EveryWindow.DISABLED_EveryWindowOpensInsideTheScreen/0")});
+            ASSERT_TRUE(child.waitForFinished(120000));
+            const QString output = QString::fromUtf8(child.readAll());
+            EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+            EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, EveryWindow, ::testing::Values("standard", "nacht"));
