@@ -27,6 +27,7 @@
 #include "app/gui/ProgramWindows.h"
 #include "support/GuiTestTools.h"
 #include "support/ProgramFolder.h"
+#include "startup/helpers/XSession.h"
 #include "support/TreeService.h"
 
 #include <QAccessible>
@@ -44,6 +45,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QScreen>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -531,6 +533,75 @@ TEST(WindowsOnEveryScreen, EveryWindowOpensInsideTheScreenAtScale1And15And2)
             EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
         }
     }
+}
+
+// Run by UpdaterOnAnXServer below: the stacking of windows is the X server's.
+TEST_P(EveryWindow, DISABLED_TheUpdaterStaysAboveTheOtherWindows)
+{
+    windows.openUpdater();
+    TUpdates *updater = theWindow<TUpdates>();
+    ASSERT_NE(updater, nullptr);
+    const QPoint centre = updater->frameGeometry().center();
+    const auto onTop = [&] {
+        QWidget *w = QApplication::widgetAt(centre);
+        return w && w->window() == updater;
+    };
+    ASSERT_TRUE(waitUntil(onTop, 5000));
+    CharacterData character;
+    character.name = "Aldric";
+    const struct {
+        const char *what;
+        std::function<void()> open;
+    } steps[] = {
+        {"changes window", [&] { windows.openCatalogueChanges(); }},
+        {"skill list", [&] { windows.openSkillList(); }},
+        {"new-character dialog", [&] { windows.openNewCharacterDialog(); }},
+        {"editor", [&] { windows.openCharacterFromCode(makeShareCode(character)); }},
+        {"the skill list activated again", [&] {
+             theWindow<TSkills>()->raise();
+             theWindow<TSkills>()->activateWindow();
+         }},
+    };
+    int covering = 0;
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.open();
+        // Time for the X server to map, stack and activate what opened.
+        waitUntil([] { return false; }, 300);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != updater && w->isVisible() && qobject_cast<SkinnedWindow *>(w) && w->frameGeometry().contains(centre))
+                ++covering;
+        EXPECT_TRUE(onTop()) << "at the updater's centre: " << describe(QApplication::widgetAt(centre)).toStdString();
+    }
+    // Windows did open over the updater's place: the check above could have failed.
+    EXPECT_GT(covering, 0);
+}
+
+TEST(UpdaterOnAnXServer, StaysAboveTheProgramsOtherWindows)
+{
+    for (const char *tool : {"Xvfb", "xdotool"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))
+                FAIL() << tool << " is not installed (scripts/install-deps.sh installs it)";
+            GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+        }
+    }
+    XSession x;
+    const QString problem = x.start();
+    ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("BVT_TEST_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), x.display());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=Designs/EveryWindow.DISABLED_TheUpdaterStaysAboveTheOtherWindows/0")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, EveryWindow, ::testing::Values("standard", "nacht"));

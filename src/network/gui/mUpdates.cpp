@@ -152,6 +152,8 @@ void TUpdates::FormCreate()
     dressControls(this, {ImBackground, ImClose, BtAbort});
     BtUpdate->loadPicture(designPicture("button_update2_off.jpg"));
     placeBelowMainWindow();
+    // Its open state refuses work in the other windows: it must never hide behind one of them.
+    keepInFront();
 
     LbUpdateInfo->setText(fromAnsi(GetText("UpdateInformation")));
     LbOneFile->setText(fromAnsi(GetText("CurrentFile")));

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -15,6 +16,32 @@
 #include <cstdlib>
 
 namespace bvt {
+
+namespace {
+
+class InFrontKeeper : public QObject {
+public:
+    explicit InFrontKeeper(SkinnedWindow *window) : QObject(window), m_window(window) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show && event->type() != QEvent::WindowActivate)
+            return false;
+        auto *other = qobject_cast<SkinnedWindow *>(watched);
+        if (other && other != m_window && other->isWindow() && m_window->isVisible())
+            QTimer::singleShot(0, m_window, [window = m_window] {
+                if (window->isVisible())
+                    window->raise();
+            });
+        return false;
+    }
+
+private:
+    SkinnedWindow *m_window;
+};
+
+} // namespace
 
 SkinnedWindow::SkinnedWindow(const QString &name, const QString &caption, const QSize &clientSize,
                              WindowMagnet::Glue glue, QWidget *parent)
@@ -33,6 +60,12 @@ SkinnedWindow::SkinnedWindow(const QString &name, const QString &caption, const 
     move->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F7));
     connect(move, &QAction::triggered, this, &SkinnedWindow::startKeyboardMove);
     addAction(move);
+}
+
+void SkinnedWindow::keepInFront()
+{
+    new InFrontKeeper(this);
+    raise();
 }
 
 void SkinnedWindow::startKeyboardMove()

@@ -43,6 +43,11 @@ public:
     // follows the mouse until the button is released (snapped by its magnet).
     void startMove(QMouseEvent *event);
 
+    // Keeps this window above the program's other windows: whenever another of them is shown or
+    // activated, this one is raised again (without taking the focus). For the updater, whose
+    // open state refuses work in the other windows.
+    void keepInFront();
+
     // Alt+F7: the window moves with the arrow keys (10 px a press, 1 px with Ctrl) until Return;
     // Esc puts it back where it was. The way to reach a window that is larger than the screen.
     void startKeyboardMove();
