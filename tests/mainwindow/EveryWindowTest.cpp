@@ -16,6 +16,7 @@
 #include "platform/core/TextCodec.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Desktop.h"
+#include "platform/gui/FileDialogs.h"
 #include "platform/gui/PictureControl.h"
 #include "platform/gui/Seams.h"
 #include "presentation/core/Design.h"
@@ -36,6 +37,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -452,6 +454,70 @@ TEST_P(EveryWindow, EveryControlReadsOutWithANameAndARole)
     ASSERT_NE(list->actionInterface(), nullptr);
     list->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_NE(theWindow<TSkills>(), nullptr);
+}
+
+// As a new user with the keyboard alone: from the main window to a saved new character and back.
+TEST_P(EveryWindow, ANewCharacterIsMadeAndSavedWithTheKeyboardAlone)
+{
+    const auto newWindow = [](auto *type) -> decltype(type) {
+        using Window = std::remove_pointer_t<decltype(type)>;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *window = qobject_cast<Window *>(w); window && window->isVisible())
+                return window;
+        return nullptr;
+    };
+    // Ctrl+N: the dialog, its name box ready for typing.
+    pressKey(Qt::CTRL | Qt::Key_N);
+    TNames *names = newWindow(static_cast<TNames *>(nullptr));
+    ASSERT_NE(names, nullptr);
+    // The desktop activates a window that opens.
+    ASSERT_TRUE(activate(names));
+    names->EdName->setFocus(Qt::ActiveWindowFocusReason);
+    typeKeys(QStringLiteral("Aldric"));
+    pressKey(QKeyCombination(Qt::Key_Tab));
+    ASSERT_EQ(QApplication::focusWidget(), names->CbClass1);
+    pressKey(QKeyCombination(Qt::Key_Down));
+    const QString firstClass = names->CbClass1->currentText();
+    pressKey(QKeyCombination(Qt::Key_Tab));
+    ASSERT_EQ(QApplication::focusWidget(), names->CbClass2);
+    pressKey(QKeyCombination(Qt::Key_Down));
+    // Tab on to "Erstellen", Space presses it.
+    pressKey(QKeyCombination(Qt::Key_Tab));
+    ASSERT_EQ(QApplication::focusWidget(), names->BtCreate);
+    pressKey(QKeyCombination(Qt::Key_Space));
+    ASSERT_TRUE(Dialogs::shown().isEmpty()) << shownBoxTexts().join(u'|').toStdString();
+    TCharacter *editor = newWindow(static_cast<TCharacter *>(nullptr));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->EdName->text(), QStringLiteral("Aldric"));
+    EXPECT_EQ(editor->CbClass1->currentText(), firstClass);
+
+    // A skill found by the search, moved with Return, saved with Ctrl+S.
+    ASSERT_TRUE(activate(editor));
+    pressKey(Qt::CTRL | Qt::Key_F);
+    typeKeys(QStringLiteral("a"));
+    pressKey(QKeyCombination(Qt::Key_Tab));
+    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(editor->LiLeft));
+    pressKey(QKeyCombination(Qt::Key_Down));
+    pressKey(QKeyCombination(Qt::Key_Up));
+    pressKey(QKeyCombination(Qt::Key_Return));
+    ASSERT_EQ(editor->CharacterSkills().size(), 1);
+    ASSERT_TRUE(QDir().mkpath(folder.path(QStringLiteral("chars"))));
+    const QString file = folder.path(QStringLiteral("chars/aldric.fcd"));
+    FileDialogs::queueFileName(file);
+    pressKey(Qt::CTRL | Qt::Key_S);
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_FALSE(editor->LbTitle->text().endsWith(QLatin1Char('*'))) << editor->LbTitle->text().toStdString();
+
+    // Back: Shift+Tab from the first control reaches the close button, Space closes the editor.
+    editor->BtSave->setFocus(Qt::TabFocusReason);
+    pressKey(QKeyCombination(Qt::ShiftModifier, Qt::Key_Backtab));
+    ASSERT_EQ(QApplication::focusWidget(), editor->ImClose);
+    const QPointer<TCharacter> closing = editor;
+    pressKey(QKeyCombination(Qt::Key_Space));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closing.isNull() || !closing->isVisible());
+    EXPECT_TRUE(Dialogs::shown().isEmpty()) << shownBoxTexts().join(u'|').toStdString();
+    EXPECT_TRUE(main->OpenFiles.isEmpty());
 }
 
 // Run by WindowsOnEveryScreen below, on a screen of its own.
