@@ -69,10 +69,6 @@ uint32_t volumeSerial(const QString &path)
     return static_cast<uint32_t>(fsid ^ (fsid >> 32));
 }
 
-} // namespace bvt
-
-namespace bvt {
-
 QByteArray preferredPlatform(const std::optional<QString> &waylandDisplay, const std::optional<QString> &display,
                              const std::optional<QString> &platform)
 {

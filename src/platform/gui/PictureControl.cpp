@@ -16,7 +16,8 @@ namespace bvt {
 
 namespace {
 
-// What assistive technology reads of a picture control: a button with a press action, or a picture.
+// What assistive technology reads of a picture control: a button with a press action, or a
+// picture; its hint (with the key) is the description.
 class PictureAccessible : public QAccessibleWidget {
 public:
     explicit PictureAccessible(PictureControl *control) : QAccessibleWidget(control) {}
@@ -82,7 +83,6 @@ void PictureControl::makeButton(const QString &name, const QKeySequence &key)
             setHint(name + QStringLiteral(" (") + shown + QLatin1Char(')'));
         else if (!hint().contains(shown))
             setHint(hint() + QStringLiteral(" (") + shown + QLatin1Char(')'));
-        setAccessibleDescription(shown);
     } else if (hint().isEmpty()) {
         setHint(name);
     }

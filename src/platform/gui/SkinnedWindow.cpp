@@ -19,6 +19,7 @@ namespace bvt {
 
 namespace {
 
+// Raises its window again after another of the program's windows was shown or activated.
 class InFrontKeeper : public QObject {
 public:
     explicit InFrontKeeper(SkinnedWindow *window) : QObject(window), m_window(window) { qApp->installEventFilter(this); }
