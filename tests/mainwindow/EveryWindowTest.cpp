@@ -512,6 +512,7 @@ TEST_P(EveryWindow, ANewCharacterIsMadeAndSavedWithTheKeyboardAlone)
     editor->BtSave->setFocus(Qt::TabFocusReason);
     pressKey(QKeyCombination(Qt::ShiftModifier, Qt::Key_Backtab));
     ASSERT_EQ(QApplication::focusWidget(), editor->ImClose);
+    saveScreenshot(editor, QStringLiteral("focus-editor"));
     const QPointer<TCharacter> closing = editor;
     pressKey(QKeyCombination(Qt::Key_Space));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
