@@ -32,7 +32,8 @@ bool parseIniInteger(QByteArrayView text, int32_t *value);
 // True when the text holds a CR or an LF: written into an INI text it would end its line there.
 inline bool breaksIniLine(QByteArrayView text)
 {
-    return std::memchr(text.data(), '\n', size_t(text.size())) || std::memchr(text.data(), '\r', size_t(text.size()));
+    // Not memchr: an empty view may have no data at all, which memchr must not be given.
+    return text.contains('\n') || text.contains('\r');
 }
 // True when the text, written as a value, reads back as itself: no line break, nothing that
 // loading trims off its ends.
