@@ -4,7 +4,8 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libsodium-dev zlib1g-dev
           libgtest-dev googletest libbenchmark-dev libcpp-httplib-dev nginx xvfb xauth x11-apps xdotool fonts-dejavu-core
           clang clang-format libfuzzer-14-dev libinih-dev
-          qt6-translations-l10n desktop-file-utils shared-mime-info xdg-utils scrot libxcb1-dev curl chromium)
+          qt6-translations-l10n desktop-file-utils shared-mime-info xdg-utils scrot libxcb1-dev curl chromium
+          qt6-wayland weston xwayland)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

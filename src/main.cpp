@@ -1,6 +1,7 @@
 // Program entry of BVT.exe: one instance per user session. A second start hands its first
 // argument to the running instance and ends without touching anything; the first instance runs
 // the start-up in its start window and then the program until the main window closes.
+#include "platform/core/Environment.h"
 #include "platform/core/FileName.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Desktop.h"
@@ -16,7 +17,12 @@
 
 int main(int argc, char **argv)
 {
+    // Through XWayland where both displays are there: see preferredPlatform. The choice is not
+    // passed on to the programs the user opens from here.
+    const bool xwayland = bvt::preferXWayland();
     bvt::Application app(argc, argv);
+    if (xwayland)
+        qunsetenv("QT_QPA_PLATFORM");
     bvt::SingleInstance instance;
     // Without a private folder nothing could keep a second instance out, and two instances would
     // write over each other's files: the program does not start.

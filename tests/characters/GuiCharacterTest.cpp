@@ -99,8 +99,8 @@ TEST_F(GuiCharacter, ControlsSitAtTheirPlacesDressedFromTheCharacterSection)
         EXPECT_TRUE(unused->isHidden());
         EXPECT_FALSE(unused->isEnabled());
     }
-    EXPECT_EQ(editor->BtSave->hint(), QStringLiteral("Speichern"));
-    EXPECT_EQ(editor->BtSaveAs->hint(), QStringLiteral("Speichern unter ..."));
+    EXPECT_EQ(editor->BtSave->hint(), QStringLiteral("Speichern (Strg+S)"));
+    EXPECT_EQ(editor->BtSaveAs->hint(), QStringLiteral("Speichern unter ... (Strg+Umschalt+S)"));
     EXPECT_EQ(editor->BtAdd->hint(), QStringLiteral("Nach rechts verschieben"));
     EXPECT_EQ(editor->BtRemove->hint(), QStringLiteral("Nach links verschieben"));
     EXPECT_EQ(editor->ImLeft->hint(), QString::fromUtf8("Klicken für mehr Informationen"));

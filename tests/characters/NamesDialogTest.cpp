@@ -110,14 +110,15 @@ TEST_F(NamesDialog, TypingAfterTabOrAtOnceGivesOnlyTheTypedName)
         const char *way;
         QKeyCombination key;
     } ways[] = {
-        {"Tab from the second class box", QKeyCombination(Qt::Key_Tab)},
+        {"Tab from the close button, the last control", QKeyCombination(Qt::Key_Tab)},
         {"Shift+Tab from the first class box", QKeyCombination(Qt::ShiftModifier, Qt::Key_Backtab)},
     };
     for (const auto &way : ways) {
         SCOPED_TRACE(way.way);
         TNames *dialog = openDialog();
         ASSERT_TRUE(test::activate(dialog));
-        (way.key.key() == Qt::Key_Tab ? dialog->CbClass2 : dialog->CbClass1)->setFocus(Qt::MouseFocusReason);
+        (way.key.key() == Qt::Key_Tab ? static_cast<QWidget *>(dialog->ImClose) : dialog->CbClass1)
+            ->setFocus(Qt::MouseFocusReason);
         ASSERT_EQ(dialog->EdName->text(), QStringLiteral("Charaktername"));
         test::pressKey(way.key);
         ASSERT_EQ(QApplication::focusWidget(), dialog->EdName);

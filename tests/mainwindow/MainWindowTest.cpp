@@ -509,11 +509,14 @@ TEST_F(MainWindow, TheContextMenuOffersTheLastCharactersAndDropsOnesThatAreGone)
 
     std::unique_ptr<QMenu> menu(main->createContextMenu());
     const QStringList texts = entryTexts(menu.get());
-    ASSERT_EQ(texts.size(), 5) << texts.join(u'|').toStdString();
-    EXPECT_EQ(texts.mid(0, 3), (QStringList{QStringLiteral("Neuer Charakter"), QStringLiteral("Charakter laden ..."),
-                                            QString::fromUtf8("Charakter aus Code öffnen")}));
-    EXPECT_TRUE(texts[3].startsWith(QStringLiteral("&1  neu && mehr.fcd  ("))) << texts[3].toStdString();
-    EXPECT_TRUE(texts[4].startsWith(QStringLiteral("&2  alt.fcd  ("))) << texts[4].toStdString();
+    ASSERT_EQ(texts.size(), 11) << texts.join(u'|').toStdString();
+    EXPECT_EQ(texts.mid(0, 9), (QStringList{QStringLiteral("Neuer Charakter"), QStringLiteral("Charakter laden ..."),
+                                            QString::fromUtf8("Charakter aus Code öffnen"),
+                                            QStringLiteral("Fertigkeitenliste"), QStringLiteral("Updates"),
+                                            QString::fromUtf8("Katalogänderungen"), QStringLiteral("Design wechseln"),
+                                            QStringLiteral("Minimieren"), QString::fromUtf8("Schließen")}));
+    EXPECT_TRUE(texts[9].startsWith(QStringLiteral("&1  neu && mehr.fcd  ("))) << texts[9].toStdString();
+    EXPECT_TRUE(texts[10].startsWith(QStringLiteral("&2  alt.fcd  ("))) << texts[10].toStdString();
 
     menu->findChild<QAction *>(QStringLiteral("Recent1"))->trigger();
     QCoreApplication::processEvents();

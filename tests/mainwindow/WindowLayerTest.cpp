@@ -426,3 +426,45 @@ TEST_F(WindowLayer, TheRealFileDialogsAreQtsOwnInGermanAndStartInTheGivenFolder)
         EXPECT_TRUE(labels.contains(QStringLiteral("Dateiname:"))) << which << ": " << labels.join(QLatin1Char('|')).toStdString();
     }
 }
+
+TEST(WindowPlacement, AWindowIsMovedInAlongTheEdgeItWouldCross)
+{
+    const QRect area(0, 40, 800, 560);
+    const struct {
+        const char *what;
+        QRect window;
+        QPoint expected;
+    } cases[] = {
+        {"inside: unmoved", QRect(10, 50, 300, 150), QPoint(10, 50)},
+        {"over the bottom: up", QRect(0, 500, 577, 300), QPoint(0, 300)},
+        {"over the right edge: left", QRect(600, 100, 300, 150), QPoint(500, 100)},
+        {"above and left of the area: in at its corner", QRect(-50, 0, 300, 150), QPoint(0, 40)},
+        {"exactly the area", QRect(0, 0, 800, 560), QPoint(0, 40)},
+        {"taller than the area: its top on the area's top", QRect(100, 150, 577, 649), QPoint(100, 40)},
+        {"wider and taller: at the area's start", QRect(300, 300, 1200, 900), QPoint(0, 40)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SkinnedWindow::fitInside(c.window, area), c.expected) << c.what;
+}
+
+TEST(WindowPlacement, AWindowOnTheSpotOfAnOpenOneStepsAside)
+{
+    const QRect area(0, 0, 1366, 768);
+    const QSize size(577, 400);
+    const int step = SkinnedWindow::kCascadeStep;
+    const struct {
+        const char *what;
+        QPoint wanted;
+        QList<QRect> open;
+        QPoint expected;
+    } cases[] = {
+        {"nothing open there", QPoint(0, 150), {QRect(400, 0, 577, 649)}, QPoint(0, 150)},
+        {"one open on the spot", QPoint(0, 150), {QRect(0, 150, 300, 150)}, QPoint(step, 150 + step)},
+        {"a few pixels off is the same spot", QPoint(0, 150), {QRect(5, 148, 300, 150)}, QPoint(step, 150 + step)},
+        {"two stacked", QPoint(0, 150), {QRect(0, 150, 300, 150), QRect(step, 150 + step, 300, 150)},
+         QPoint(2 * step, 150 + 2 * step)},
+        {"at the bottom right corner it cannot step on", QPoint(789, 368), {QRect(789, 368, 577, 400)}, QPoint(789, 368)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SkinnedWindow::stepAside(QRect(c.wanted, size), c.open, area), c.expected) << c.what;
+}

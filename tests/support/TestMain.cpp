@@ -7,7 +7,12 @@
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A test may start the program's tests again on an offscreen screen of its own
+    // (offscreen:configfile=...) or on a real X server (BVT_TEST_PLATFORM=xcb).
+    if (qEnvironmentVariableIsSet("BVT_TEST_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", qgetenv("BVT_TEST_PLATFORM"));
+    else if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     bvt::Application app(argc, argv);
     bvt::seams::setRecording(true);
     ::testing::InitGoogleTest(&argc, argv);

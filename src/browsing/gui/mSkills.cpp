@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -140,6 +141,7 @@ void TSkills::createControls()
     m_filters = m_side->boxes();
     m_progress = new ProgressWindow(this);
 
+    nameControls();
     wireHover(this, ImClose);
     connect(ImClose, &PictureControl::clicked, this, &TSkills::ImCloseClick);
     for (int i = 0; i < kColumnCount; ++i)
@@ -154,6 +156,37 @@ void TSkills::createControls()
         EdSearch->selectAll();
     });
     addAction(find);
+}
+
+void TSkills::nameControls()
+{
+    const QString headers[kColumnCount] = {QStringLiteral("Name"), QStringLiteral("Klasse"), QStringLiteral("Attribut"),
+                                           QStringLiteral("Art"), QStringLiteral("Kapitel")};
+    for (int i = 0; i < kColumnCount; ++i)
+        m_columnButtons[size_t(i)]->makeButton(QStringLiteral("Nach %1 sortieren").arg(headers[i]));
+    ImBottom->makeButton(QString::fromUtf8("Seite der Fertigkeit öffnen"));
+    ImClose->makeButton(QString::fromUtf8("Schließen"), QKeySequence(Qt::Key_Escape));
+    setControlName(CoClass, QStringLiteral("Klasse"));
+    setControlName(CoAttribute, QStringLiteral("Attribut"));
+    setControlName(CoType, QStringLiteral("Art"));
+    setControlName(CoUnit, QStringLiteral("Kapitel"));
+    setControlName(EdSearch, QStringLiteral("Suchen"));
+    setControlName(StringGrid, QStringLiteral("Fertigkeiten"));
+    setControlName(MeBottom, QStringLiteral("Beschreibung"));
+    // The search leads to the grid, the grid to its column headers.
+    chainTabs({CoClass, CoAttribute, CoType, CoUnit, EdSearch, StringGrid, BtCol1, BtCol2, BtCol3, BtCol4, BtCol5,
+               ImBottom, MeBottom, ImClose});
+}
+
+void TSkills::keyPressEvent(QKeyEvent *event)
+{
+    // An Esc the focused box left alone (the filter and search boxes reset themselves with it).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
+    SkinnedWindow::keyPressEvent(event);
 }
 
 void TSkills::createGrid()
@@ -177,6 +210,8 @@ void TSkills::createGrid()
     StringGrid->setWordWrap(false);
     StringGrid->setTextElideMode(Qt::ElideNone);
     StringGrid->setCornerButtonEnabled(false);
+    // Tab leaves the grid for the next control; the arrow keys walk its cells.
+    StringGrid->setTabKeyNavigation(false);
     applyColumnWidths();
     // Refilling the rows resets the header sections; the widths are put back each time.
     connect(m_grid, &QAbstractItemModel::modelReset, this, &TSkills::applyColumnWidths);

@@ -12,6 +12,7 @@
 
 class QCloseEvent;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QModelIndex;
@@ -93,10 +94,12 @@ public:
 protected:
     // The close sequence: the grid is emptied and the main window told that the list is closed.
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void createControls();
     void createGrid();
+    void nameControls();
     void applyColumnWidths();
     void startSequence();
     void fillGrid();

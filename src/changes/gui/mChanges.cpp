@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QDir>
 #include <QFileInfo>
@@ -183,12 +184,57 @@ void TChanges::createControls()
     LiCharacters->setFont(smallSansFont());
     BtOpen = addPicture(QStringLiteral("BtOpen"), QRect(472, 570, 105, 25));
 
+    nameControls();
     wireHover(this, ImClose);
     wireHover(this, BtOpen);
     connect(ImClose, &PictureControl::clicked, this, &TChanges::ImCloseClick);
     connect(BtOpen, &PictureControl::clicked, this, &TChanges::BtOpenClick);
     connect(LiCharacters, &QListWidget::itemDoubleClicked, this, &TChanges::BtOpenClick);
     connect(m_side, &FilterSide::changed, this, &TChanges::ApplyFilters);
+}
+
+void TChanges::nameControls()
+{
+    const char *const headers[kHeaderCount] = {"Änderung", "Nummer", "Name", "Klasse", "Geänderte Spalten",
+                                               "Spalte", "Vorher", "Jetzt"};
+    for (int i = 0; i < kHeaderCount; ++i)
+        ImCol[size_t(i)]->setPictureName(QStringLiteral("Spaltenkopf ") + QString::fromUtf8(headers[i]));
+    setControlName(CoClass, QStringLiteral("Klasse"));
+    setControlName(CoAttribute, QStringLiteral("Attribut"));
+    setControlName(CoType, QStringLiteral("Art"));
+    setControlName(CoUnit, QStringLiteral("Kapitel"));
+    setControlName(LiChanges, QString::fromUtf8("Geänderte Fertigkeiten"));
+    setControlName(LiColumns, QString::fromUtf8("Geänderte Spalten"));
+    setControlName(MeBefore, LbBefore->text());
+    setControlName(MeAfter, LbAfter->text());
+    setControlName(LiCharacters, LbCharacters->text());
+    BtOpen->makeButton(QString::fromUtf8("Charakter öffnen"), QKeySequence(Qt::Key_Return));
+    ImClose->makeButton(QString::fromUtf8("Schließen"), QKeySequence(Qt::Key_Escape));
+    // Tab leaves a grid for the next control; the arrow keys walk its cells.
+    LiChanges->setTabKeyNavigation(false);
+    LiColumns->setTabKeyNavigation(false);
+    chainTabs({CoClass, CoAttribute, CoType, CoUnit, LiChanges, LiColumns, MeBefore, MeAfter, LiCharacters, BtOpen, ImClose});
+}
+
+void TChanges::keyPressEvent(QKeyEvent *event)
+{
+    if (event->modifiers() != Qt::NoModifier && event->modifiers() != Qt::KeypadModifier) {
+        SkinnedWindow::keyPressEvent(event);
+        return;
+    }
+    // Keys the focused control left alone: Esc closes (the filter boxes reset themselves with it),
+    // Return in the list of characters opens the chosen one.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        close();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && LiCharacters->hasFocus()) {
+        event->accept();
+        BtOpenClick();
+        return;
+    }
+    SkinnedWindow::keyPressEvent(event);
 }
 
 void TChanges::createChangeGrid()

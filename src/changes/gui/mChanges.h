@@ -16,6 +16,7 @@
 #include <vector>
 
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QListWidget;
 class QModelIndex;
@@ -80,8 +81,12 @@ public:
     void BtOpenClick();
     void ImCloseClick();
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void createControls();
+    void nameControls();
     void createChangeGrid();
     void createColumnGrid();
     QTextEdit *createDescriptionBox(const QString &name, const QRect &geometry);

@@ -396,7 +396,36 @@ void TCharacter::createControls()
             m_journalTimer->start();
     });
     createActions();
+    nameControls();
     orderTabs();
+}
+
+void TCharacter::nameControls()
+{
+    BtSave->makeButton(QStringLiteral("Speichern"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    BtSaveAs->makeButton(QStringLiteral("Speichern unter ..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    BtAdd->makeButton(QStringLiteral("Nach rechts verschieben"));
+    BtRemove->makeButton(QStringLiteral("Nach links verschieben"));
+    ImLeft->makeButton(QString::fromUtf8("Seite der Fertigkeit links öffnen"));
+    ImRight->makeButton(QString::fromUtf8("Seite der Fertigkeit rechts öffnen"));
+    ImClose->makeButton(QString::fromUtf8("Schließen"));
+    setControlName(EdName, QStringLiteral("Name"));
+    setControlName(CbClass1, QStringLiteral("Erste Klasse"));
+    setControlName(CbClass2, QStringLiteral("Zweite Klasse"));
+    const auto nameSide = [](const QString &side, QComboBox *cls, QComboBox *attribute, QComboBox *type, QComboBox *unit,
+                             QLineEdit *search, QWidget *list, QWidget *description) {
+        setControlName(cls, QStringLiteral("Klasse ") + side);
+        setControlName(attribute, QStringLiteral("Attribut ") + side);
+        setControlName(type, QStringLiteral("Art ") + side);
+        setControlName(unit, QStringLiteral("Kapitel ") + side);
+        setControlName(search, QStringLiteral("Suchen ") + side);
+        setControlName(description, QStringLiteral("Beschreibung ") + side);
+        setControlName(list, side == QLatin1String("links") ? QStringLiteral("Fertigkeiten zur Wahl")
+                                                               : QStringLiteral("Fertigkeiten des Charakters"));
+    };
+    nameSide(QStringLiteral("links"), CoClassLeft, CoAttributeLeft, CoTypeLeft, CoUnitLeft, EdSearchLeft, LiLeft, MeLeft);
+    nameSide(QStringLiteral("rechts"), CoClassRight, CoAttributeRight, CoTypeRight, CoUnitRight, EdSearchRight, LiRight,
+             MeRight);
 }
 
 void TCharacter::createActions()
@@ -517,10 +546,11 @@ void TCharacter::buildSide(const SideLayout &layout)
 void TCharacter::orderTabs()
 {
     // The search boxes stand before their lists.
-    QWidget *const order[] = {CoClassLeft,  CoAttributeLeft, CoTypeLeft,    CoUnitLeft,  EdName,
-                              CbClass1,     CbClass2,        EdSearchLeft,  LiLeft,      EdSearchRight,
-                              LiRight,      CoClassRight,    CoUnitRight,   CoAttributeRight, CoTypeRight,
-                              MeLeft,       MeRight};
+    QWidget *const order[] = {BtSave,       BtSaveAs,        CoClassLeft,   CoAttributeLeft, CoTypeLeft,
+                              CoUnitLeft,   EdName,          CbClass1,      CbClass2,        EdSearchLeft,
+                              LiLeft,       EdSearchRight,   LiRight,       BtAdd,           BtRemove,
+                              CoClassRight, CoUnitRight,     CoAttributeRight, CoTypeRight,  ImLeft,
+                              MeLeft,       ImRight,         MeRight,       ImClose};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }

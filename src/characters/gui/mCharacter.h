@@ -211,6 +211,7 @@ private:
     void createControls();
     void createActions();
     void buildSide(const SideLayout &layout);
+    void nameControls();
     void orderTabs();
     void FormCreate();
     void dressWindow();

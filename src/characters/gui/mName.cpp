@@ -7,6 +7,7 @@
 #include "platform/core/TextCodec.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/Controls.h"
 #include "platform/gui/PictureControl.h"
 #include "presentation/core/Language.h"
 #include "presentation/gui/Skin.h"
@@ -95,8 +96,13 @@ void TNames::createControls()
     m_class2 = new ClassBox(CbClass2, kClass2PlaceholderKey, this);
     BtCreate = addPicture(QStringLiteral("BtCreate"), QRect(16, 112, 129, 25));
     BtAbort = addPicture(QStringLiteral("BtAbort"), QRect(152, 112, 129, 25));
-    QWidget::setTabOrder(EdName, CbClass1);
-    QWidget::setTabOrder(CbClass1, CbClass2);
+    setControlName(EdName, QStringLiteral("Name"));
+    setControlName(CbClass1, QStringLiteral("Erste Klasse"));
+    setControlName(CbClass2, QStringLiteral("Zweite Klasse"));
+    BtCreate->makeButton(QStringLiteral("Erstellen"), QKeySequence(Qt::Key_Return));
+    BtAbort->makeButton(QStringLiteral("Abbrechen"), QKeySequence(Qt::Key_Escape));
+    ImClose->makeButton(QString::fromUtf8("Schließen"));
+    chainTabs({EdName, CbClass1, CbClass2, BtCreate, BtAbort, ImClose});
 
     for (PictureControl *button : {ImClose, BtCreate, BtAbort})
         wireHover(this, button);

@@ -12,6 +12,7 @@
 #include "platform/gui/ContextMenus.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/Controls.h"
 #include "platform/gui/PictureControl.h"
 #include "presentation/core/Design.h"
 #include "presentation/core/Language.h"
@@ -51,6 +52,13 @@ WindowOpener &opener()
 }
 
 const char kChangesAnnouncement[] = "button_changes_new.jpg";
+
+const QKeySequence kNewKey(Qt::CTRL | Qt::Key_N);
+const QKeySequence kLoadKey(Qt::CTRL | Qt::Key_O);
+const QKeySequence kCodeKey(Qt::CTRL | Qt::SHIFT | Qt::Key_V);
+const QKeySequence kListKey(Qt::CTRL | Qt::Key_L);
+const QKeySequence kUpdateKey(Qt::CTRL | Qt::Key_U);
+const QKeySequence kChangesKey(Qt::CTRL | Qt::Key_K);
 
 // The marker's face where the design has no picture for it: its text in the style font and colours.
 QPixmap textFace(const QSize &size, const QString &text)
@@ -143,7 +151,23 @@ void TMain::createControls()
     connect(BtChanges, &PictureControl::mouseLeft, this, &TMain::showChangesMarker);
     BtLoad->setHint(QString::fromUtf8("Charakter laden (Strg+O)\nRechtsklick: zuletzt geöffnete Charaktere"));
     BtCreate->setHint(QStringLiteral("Neuer Charakter (Strg+N)"));
+    nameControls();
     createActions();
+}
+
+void TMain::nameControls()
+{
+    BtCreate->makeButton(QStringLiteral("Neuer Charakter"), kNewKey);
+    BtLoad->makeButton(QStringLiteral("Charakter laden"), kLoadKey);
+    BtUpdate->makeButton(QStringLiteral("Updates"), kUpdateKey);
+    BtList->makeButton(QStringLiteral("Fertigkeitenliste"), kListKey);
+    setControlName(CbSkin, QStringLiteral("Design"));
+    CbSkin->setToolTip(QString::fromUtf8("Design wählen, dann „Design wechseln“"));
+    BtSkin->makeButton(QStringLiteral("Design wechseln"));
+    BtChanges->makeButton(QString::fromUtf8("Katalogänderungen"), kChangesKey);
+    ImMinimize->makeButton(QStringLiteral("Minimieren"));
+    ImClose->makeButton(QString::fromUtf8("Schließen"));
+    chainTabs({BtCreate, BtLoad, BtUpdate, BtList, CbSkin, BtSkin, BtChanges, ImMinimize, ImClose});
 }
 
 void TMain::createActions()
@@ -156,9 +180,12 @@ void TMain::createActions()
         connect(a, &QAction::triggered, this, [this, slot] { runGuarded([this, slot] { (this->*slot)(); }); });
         addAction(a);
     };
-    action(QKeySequence(Qt::CTRL | Qt::Key_N), &TMain::BtCreateClick);
-    action(QKeySequence(Qt::CTRL | Qt::Key_O), &TMain::BtLoadClick);
-    action(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), &TMain::OpenFromClipboard);
+    action(kNewKey, &TMain::BtCreateClick);
+    action(kLoadKey, &TMain::BtLoadClick);
+    action(kCodeKey, &TMain::OpenFromClipboard);
+    action(kListKey, &TMain::BtListClick);
+    action(kUpdateKey, &TMain::UpdateByKey);
+    action(kChangesKey, &TMain::ChangesByKey);
     // The menu key and Shift+F10 open the context menu below BtLoad, wherever the focus is.
     for (const QKeySequence &key : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
         auto *a = new QAction(this);
@@ -252,12 +279,18 @@ void TMain::OpenFromClipboard()
 QMenu *TMain::createContextMenu()
 {
     auto *menu = new QMenu(this);
-    addDeferredEntry(menu, QStringLiteral("Neuer Charakter"), QKeySequence(Qt::CTRL | Qt::Key_N), this,
-                     [this] { runGuarded([this] { BtCreateClick(); }); });
-    addDeferredEntry(menu, QStringLiteral("Charakter laden ..."), QKeySequence(Qt::CTRL | Qt::Key_O), this,
-                     [this] { runGuarded([this] { BtLoadClick(); }); });
-    addDeferredEntry(menu, QString::fromUtf8("Charakter aus Code öffnen"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V),
-                     this, [this] { runGuarded([this] { OpenFromClipboard(); }); });
+    const auto entry = [this, menu](const QString &text, const QKeySequence &key, void (TMain::*slot)()) {
+        return addDeferredEntry(menu, text, key, this, [this, slot] { runGuarded([this, slot] { (this->*slot)(); }); });
+    };
+    entry(QStringLiteral("Neuer Charakter"), kNewKey, &TMain::BtCreateClick);
+    entry(QStringLiteral("Charakter laden ..."), kLoadKey, &TMain::BtLoadClick);
+    entry(QString::fromUtf8("Charakter aus Code öffnen"), kCodeKey, &TMain::OpenFromClipboard);
+    entry(QStringLiteral("Fertigkeitenliste"), kListKey, &TMain::BtListClick);
+    entry(QStringLiteral("Updates"), kUpdateKey, &TMain::BtUpdateClick)->setEnabled(BtUpdate->isEnabled());
+    entry(QString::fromUtf8("Katalogänderungen"), kChangesKey, &TMain::BtChangesClick)->setEnabled(!BtChanges->isHidden());
+    entry(QStringLiteral("Design wechseln"), {}, &TMain::BtSkinClick);
+    entry(QStringLiteral("Minimieren"), {}, &TMain::ImMinimizeClick);
+    entry(QString::fromUtf8("Schließen"), {}, &TMain::ImCloseClick);
     menu->addSection(QString::fromUtf8("Zuletzt geöffnet"));
     const QStringList recent = readRecentFiles();
     if (recent.isEmpty())
@@ -301,6 +334,19 @@ void TMain::BtSkinClick()
 }
 
 void TMain::BtChangesClick() { opener().openCatalogueChanges(); }
+
+void TMain::UpdateByKey()
+{
+    // Offline, the button is off and so is its key.
+    if (BtUpdate->isEnabled())
+        BtUpdateClick();
+}
+
+void TMain::ChangesByKey()
+{
+    if (!BtChanges->isHidden())
+        BtChangesClick();
+}
 
 bool TMain::openCharacterFile(const QString &path)
 {

@@ -56,6 +56,9 @@ public:
     void ImMinimizeClick();
     void TiBrowserTimer();
     void BtChangesClick();
+    // Ctrl+U and Ctrl+K: as their buttons, nothing while the button is off or hidden.
+    void UpdateByKey();
+    void ChangesByKey();
 
     // Opens the character file in a new editor, as BtLoad does with a chosen file: refused with a
     // message while the updater is open, without a catalogue, or when an editor has the file open.
@@ -72,8 +75,8 @@ public:
     // An entry of the last characters opened: opened like a file chosen in the open dialog; a file
     // that no longer exists is dropped from the list with a message.
     void OpenRecentFile(const QString &path);
-    // The context menu (right click, e.g. on BtLoad, or the menu key): new, load, open from a code
-    // and the last characters opened.
+    // The context menu (right click, e.g. on BtLoad, or the menu key): every action of the window
+    // with its key, and the last characters opened.
     QMenu *createContextMenu();
 
 protected:
@@ -83,6 +86,7 @@ protected:
 
 private:
     void createControls();
+    void nameControls();
     void createActions();
     void startSequence();
     // Shows the language text of a refusal; true when the decision lets the request proceed.

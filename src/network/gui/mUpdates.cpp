@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScopeGuard>
@@ -123,6 +124,15 @@ void TUpdates::createControls()
     // A disabled picture button reports no mouse, so BtUpdate and BtAbort swap only while enabled.
     for (PictureControl *button : {ImClose, BtUpdate, BtAbort})
         wireHover(this, button);
+    BtUpdate->makeButton(QStringLiteral("Update starten"), QKeySequence(Qt::Key_Return));
+    BtAbort->makeButton(QStringLiteral("Abbrechen"), QKeySequence(Qt::Key_Escape));
+    ImClose->makeButton(QString::fromUtf8("Schließen"));
+    setControlName(PbAllFiles, QStringLiteral("Alle Dateien"));
+    setControlName(PbOneFile, QStringLiteral("Aktuelle Datei"));
+    LbCount->setAccessibleDescription(QStringLiteral("Dateien fertig von allen"));
+    LbSpeed->setAccessibleDescription(QStringLiteral("Geschwindigkeit"));
+    LbFile->setAccessibleDescription(QStringLiteral("Aktuelle Datei"));
+    chainTabs({CbUpdateInfo, BtUpdate, BtAbort, ImClose});
     connect(BtUpdate, &PictureControl::clicked, this, &TUpdates::BtUpdateClick);
     connect(BtAbort, &PictureControl::clicked, this, &TUpdates::BtAbortClick);
     connect(ImClose, &PictureControl::clicked, this, &TUpdates::ImCloseClick);
@@ -143,12 +153,15 @@ void TUpdates::FormCreate()
     dressControls(this, {ImBackground, ImClose, BtAbort});
     BtUpdate->loadPicture(designPicture("button_update2_off.jpg"));
     placeBelowMainWindow();
+    // Its open state refuses work in the other windows: it must never hide behind one of them.
+    keepInFront();
 
     LbUpdateInfo->setText(fromAnsi(GetText("UpdateInformation")));
     LbOneFile->setText(fromAnsi(GetText("CurrentFile")));
     LbAllFiles->setText(fromAnsi(GetText("AllFiles")));
     for (QLabel *label : {LbUpdateInfo, LbOneFile, LbAllFiles, LbFile, LbCount, LbSpeed})
         ApplyStyleFont(label);
+    setControlName(CbUpdateInfo, LbUpdateInfo->text());
 
     CbUpdateInfo->setChecked(openSettings()->ReadString("Web", "Show", "true") == "true");
 
@@ -172,6 +185,7 @@ void TUpdates::showDecision(bool due)
     ImBackground->loadPicture(designPicture(due ? "form_updates_yes.jpg" : "form_updates_no.jpg"));
     BtUpdate->setEnabled(due);
     BtUpdate->loadPicture(designPicture(due ? "button_update2.jpg" : "button_update2_off.jpg"));
+    (due ? BtUpdate : BtAbort)->setFocus(Qt::OtherFocusReason);
 }
 
 void TUpdates::setFileText(const QString &text)
@@ -288,6 +302,28 @@ bool TUpdates::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return SkinnedWindow::eventFilter(watched, event);
+}
+
+void TUpdates::keyPressEvent(QKeyEvent *event)
+{
+    // Keys the focused control left alone: Return starts a due update, Esc closes.
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        SkinnedWindow::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        runGuarded([this] { BtUpdateClick(); });
+        return;
+    case Qt::Key_Escape:
+        event->accept();
+        close();
+        return;
+    default:
+        SkinnedWindow::keyPressEvent(event);
+    }
 }
 
 void TUpdates::closeEvent(QCloseEvent *event)

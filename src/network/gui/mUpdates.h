@@ -15,6 +15,7 @@
 
 class QCheckBox;
 class QCloseEvent;
+class QKeyEvent;
 class QLabel;
 class QTimer;
 
@@ -76,6 +77,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     // FormClose; refused while the update runs, which cannot be interrupted.
     void closeEvent(QCloseEvent *event) override;
 

@@ -69,4 +69,23 @@ uint32_t volumeSerial(const QString &path)
     return static_cast<uint32_t>(fsid ^ (fsid >> 32));
 }
 
+QByteArray preferredPlatform(const std::optional<QString> &waylandDisplay, const std::optional<QString> &display,
+                             const std::optional<QString> &platform)
+{
+    const auto present = [](const std::optional<QString> &value) { return value && !value->isEmpty(); };
+    if (present(waylandDisplay) && present(display) && !present(platform))
+        return QByteArrayLiteral("xcb");
+    return {};
+}
+
+bool preferXWayland()
+{
+    const QByteArray platform = preferredPlatform(environmentVariable("WAYLAND_DISPLAY"), environmentVariable("DISPLAY"),
+                                                  environmentVariable("QT_QPA_PLATFORM"));
+    if (platform.isEmpty())
+        return false;
+    qputenv("QT_QPA_PLATFORM", platform);
+    return true;
+}
+
 } // namespace bvt

@@ -22,4 +22,8 @@ Control *addControl(QWidget *window, const QString &name, const QRect &geometry)
     return control;
 }
 
+// The name a control reads out with for assistive technology; the text field of an editable box
+// reads out the same name.
+void setControlName(QWidget *control, const QString &name);
+
 } // namespace bvt

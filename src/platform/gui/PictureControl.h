@@ -3,10 +3,12 @@
 // entering, leaving, pressing and clicking it. Every skinned control of the windows is one.
 #include "platform/gui/PlainText.h"
 
+#include <QKeySequence>
 #include <QLabel>
 #include <QString>
 
 class QMouseEvent;
+class QPainter;
 
 namespace bvt {
 
@@ -38,6 +40,16 @@ public:
     // setEnabled(false) makes a picture button ignore clicks and the mouse: no signal is emitted.
     // The picture is drawn unchanged (a disabled button shows its own "off" picture).
 
+    // Makes the picture a button for the keyboard and assistive technology: it takes the focus by
+    // Tab, shows a focus mark, Return, Enter and Space click it, and it reads out as a button named
+    // name. key, when given, is added to the hint ("Neuer Charakter (Strg+N)").
+    void makeButton(const QString &name, const QKeySequence &key = {});
+    bool isButton() const { return m_button; }
+    // The name a plain picture reads out with (role: graphic).
+    void setPictureName(const QString &name) { setAccessibleName(name); }
+    // Clicks the button as a mouse click would; nothing while it is disabled.
+    void press();
+
 Q_SIGNALS:
     void mouseEntered();
     void mouseLeft();
@@ -52,12 +64,23 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     QString m_picturePath;
     bool m_centered = false;
     int m_rightEdge = 0;
     bool m_leftPressed = false;
+    bool m_button = false;
 };
+
+// A key as German hints write it: "Strg+Umschalt+V".
+QString germanKeyText(const QKeySequence &key);
+
+// The focus mark of a picture button: a dashed frame of black and white, seen on every design.
+void drawFocusMark(QPainter &painter, const QRect &area);
 
 } // namespace bvt

@@ -26,6 +26,7 @@ ProgressWindow::ProgressWindow(QWidget *owner)
     m_bar->setRange(0, 100);
     m_bar->setValue(0);
     m_bar->setTextVisible(false);
+    m_bar->setAccessibleName(QStringLiteral("Fortschritt"));
     m_cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
     m_cancel->setObjectName(QStringLiteral("BtCancel"));
     m_cancel->hide();
@@ -73,7 +74,12 @@ void ProgressWindow::setPosition(int percent) { m_bar->setValue(std::clamp(perce
 
 int ProgressWindow::position() const { return m_bar->value(); }
 
-void ProgressWindow::setText(const QString &text) { m_text->setText(text); }
+void ProgressWindow::setText(const QString &text)
+{
+    m_text->setText(text);
+    // The bar reads out what it shows the progress of.
+    m_bar->setAccessibleDescription(text);
+}
 
 QString ProgressWindow::text() const { return m_text->text(); }
 

@@ -76,6 +76,8 @@ void TStart::createControls()
     JvProgressDialog->setCancelable(true);
 
     connect(JvProgressDialog, &ProgressWindow::canceled, this, [this] { m_run.cancelRecovery(); });
+    ImMinimize->makeButton(QStringLiteral("Minimieren"));
+    ImClose->makeButton(QString::fromUtf8("Schließen"));
     connect(ImClose, &PictureControl::clicked, this, &TStart::ImCloseClick);
     connect(ImMinimize, &PictureControl::clicked, this, &TStart::ImMinimizeClick);
 }
