@@ -297,10 +297,10 @@ QMenu *TMain::createContextMenu()
         menu->addAction(QStringLiteral("(keine)"))->setEnabled(false);
     for (int i = 0; i < recent.size(); ++i) {
         const QString path = recent[i];
-        QAction *entry = addDeferredEntry(menu, recentEntryText(i, path, menu->fontMetrics()), {}, this,
+        QAction *recentEntry = addDeferredEntry(menu, recentEntryText(i, path, menu->fontMetrics()), {}, this,
                                           [this, path] { runGuarded([this, path] { OpenRecentFile(path); }); });
-        entry->setObjectName(QStringLiteral("Recent%1").arg(i));
-        entry->setToolTip(plainTip(QDir::toNativeSeparators(shownFileName(path))));
+        recentEntry->setObjectName(QStringLiteral("Recent%1").arg(i));
+        recentEntry->setToolTip(plainTip(QDir::toNativeSeparators(shownFileName(path))));
     }
     return menu;
 }
