@@ -250,6 +250,11 @@ void TSkills::startSequence()
     m_filters->fillInitialEntries(catalogue());
     showCatalogueSize();
     showShownCount();
+    // The list starts in the grid: arrow keys walk the skills and Esc closes the window, whatever
+    // order the controls were made in (in a filter box Esc would reset the filters instead). No
+    // cell becomes current by that, so the pane stays empty until the user picks a skill.
+    StringGrid->setCurrentIndex(QModelIndex());
+    StringGrid->setFocus(Qt::OtherFocusReason);
     endProgress();
 }
 
