@@ -1,0 +1,256 @@
+#include "characters/core/CharacterLibrary.h"
+
+#include "characters/core/CharacterFile.h"
+#include "characters/core/TouchedCharacters.h"
+#include "browsing/core/SkillFilters.h"
+#include "platform/core/TextCodec.h"
+#include "data/Catalogue.h"
+#include "data/IniFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+#include <exception>
+
+namespace bvt {
+
+namespace {
+
+constexpr QLatin1String kClassFilter("klasse:");
+constexpr QLatin1String kAttributeFilter("attribut:");
+constexpr QLatin1String kChapterFilter("kapitel:");
+constexpr QLatin1String kEliteFilter("elite");
+
+// The search text split at blanks; a pair of quotes keeps blanks inside one part.
+QStringList searchParts(const QString &text)
+{
+    QStringList parts;
+    QString part;
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (c.isSpace() && !quoted) {
+            if (!part.isEmpty())
+                parts << part;
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.isEmpty())
+        parts << part;
+    return parts;
+}
+
+bool anyBeginsWith(const QList<QByteArray> &values, const QByteArray &foldedPrefix)
+{
+    return std::any_of(values.begin(), values.end(),
+                       [&](const QByteArray &v) { return foldedText(v).startsWith(foldedPrefix); });
+}
+
+bool eachHeld(const QList<QByteArray> &prefixes, const QList<QByteArray> &values)
+{
+    return std::all_of(prefixes.begin(), prefixes.end(), [&](const QByteArray &p) { return anyBeginsWith(values, p); });
+}
+
+void fillFromCharacter(LibraryEntry &entry, const CharacterData &data, const Catalogue &cat)
+{
+    entry.name = data.name;
+    entry.class1 = data.class1;
+    entry.class2 = data.class2;
+    entry.skills = data.skills;
+    const TextList &names = cat.column(Catalogue::Name);
+    for (const QByteArray &skill : data.skills) {
+        const int row = names.indexOfIgnoreCase(skill);
+        if (row < 0)
+            continue;
+        if (cat.cell(Catalogue::Type, row) == kEliteType)
+            ++entry.eliteCount;
+        const QByteArray attribute = cat.cell(Catalogue::Attribute, row).toByteArray();
+        const QByteArray chapter = cat.cell(Catalogue::Chapter, row).toByteArray();
+        if (!entry.attributes.contains(attribute))
+            entry.attributes.append(attribute);
+        if (!entry.chapters.contains(chapter))
+            entry.chapters.append(chapter);
+    }
+}
+
+QByteArray haystackOf(const LibraryEntry &entry)
+{
+    QByteArray text = entry.name;
+    text += '\n';
+    text += toAnsi(QFileInfo(entry.relativePath).fileName());
+    for (const QByteArray &skill : entry.skills) {
+        text += '\n';
+        text += skill;
+    }
+    return foldedText(text);
+}
+
+} // namespace
+
+QByteArray foldedText(QByteArrayView bytes)
+{
+    QByteArray folded(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        folded[i] = char(upperAnsi(static_cast<unsigned char>(bytes[i])));
+    return folded;
+}
+
+LibraryEntry readLibraryEntry(const QString &root, const QString &path, const Catalogue &cat)
+{
+    LibraryEntry entry;
+    const QFileInfo info(path);
+    entry.path = info.absoluteFilePath();
+    entry.relativePath = QDir(root).relativeFilePath(entry.path);
+    const qsizetype slash = entry.relativePath.lastIndexOf(QLatin1Char('/'));
+    entry.folder = slash < 0 ? QString() : entry.relativePath.left(slash);
+    entry.size = info.size();
+    entry.modified = info.lastModified().toMSecsSinceEpoch();
+    try {
+        const CharacterReadResult read = readCharacterFile(entry.path);
+        entry.foreign = read.refused();
+        if (!entry.foreign)
+            fillFromCharacter(entry, read.data, cat);
+    } catch (const std::exception &) {
+        // Unreadable (no permission, too large): listed like a file without a character.
+        entry.foreign = true;
+    }
+    entry.haystack = haystackOf(entry);
+    return entry;
+}
+
+QStringList libraryFiles(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, {QStringLiteral("*.fcd")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void CharacterLibrary::scan(const QString &root, const Catalogue &cat)
+{
+    // Files whose size and time are unchanged keep their entry.
+    QHash<QString, int> known;
+    if (root == m_root) {
+        for (int i = 0; i < int(m_entries.size()); ++i)
+            known.insert(m_entries[size_t(i)].path, i);
+    }
+    std::vector<LibraryEntry> entries;
+    for (const QString &file : libraryFiles(root)) {
+        const QFileInfo info(file);
+        const auto it = known.constFind(info.absoluteFilePath());
+        if (it != known.constEnd()) {
+            const LibraryEntry &old = m_entries[size_t(*it)];
+            if (old.size == info.size() && old.modified == info.lastModified().toMSecsSinceEpoch()) {
+                entries.push_back(old);
+                continue;
+            }
+        }
+        entries.push_back(readLibraryEntry(root, file, cat));
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const LibraryEntry &a, const LibraryEntry &b) { return a.relativePath < b.relativePath; });
+    m_root = root;
+    m_entries = std::move(entries);
+
+    m_folders.clear();
+    const QDir base(root);
+    QDirIterator dirs(root, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (dirs.hasNext())
+        m_folders << base.relativeFilePath(dirs.next());
+    std::sort(m_folders.begin(), m_folders.end());
+}
+
+int CharacterLibrary::indexOf(const QString &path) const
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    for (int i = 0; i < int(m_entries.size()); ++i) {
+        if (m_entries[size_t(i)].path == absolute)
+            return i;
+    }
+    return -1;
+}
+
+size_t CharacterLibrary::memoryBytes() const
+{
+    size_t bytes = m_entries.capacity() * sizeof(LibraryEntry);
+    for (const LibraryEntry &e : m_entries) {
+        bytes += size_t(e.path.capacity() + e.relativePath.capacity() + e.folder.capacity()) * sizeof(QChar);
+        bytes += size_t(e.name.capacity() + e.class1.capacity() + e.class2.capacity() + e.haystack.capacity());
+        bytes += size_t(e.skills.capacity()) * sizeof(QByteArray);
+        for (const QByteArray &s : e.skills)
+            bytes += size_t(s.capacity());
+        bytes += size_t(e.attributes.capacity() + e.chapters.capacity()) * sizeof(QByteArray);
+    }
+    return bytes;
+}
+
+LibrarySearch::LibrarySearch(const QString &text)
+{
+    for (const QString &part : searchParts(text)) {
+        const auto value = [&part](QLatin1String prefix) { return foldedText(toAnsi(part.mid(prefix.size()))); };
+        if (part.startsWith(kClassFilter, Qt::CaseInsensitive))
+            m_classes << value(kClassFilter);
+        else if (part.startsWith(kAttributeFilter, Qt::CaseInsensitive))
+            m_attributes << value(kAttributeFilter);
+        else if (part.startsWith(kChapterFilter, Qt::CaseInsensitive))
+            m_chapters << value(kChapterFilter);
+        else if (part.compare(kEliteFilter, Qt::CaseInsensitive) == 0)
+            m_elite = true;
+        else
+            m_words << foldedText(toAnsi(part));
+    }
+}
+
+bool LibrarySearch::isEmpty() const
+{
+    return m_words.isEmpty() && m_classes.isEmpty() && m_attributes.isEmpty() && m_chapters.isEmpty() && !m_elite;
+}
+
+bool LibrarySearch::matches(const LibraryEntry &entry) const
+{
+    for (const QByteArray &word : m_words) {
+        if (!entry.haystack.contains(word))
+            return false;
+    }
+    if (m_elite && entry.eliteCount == 0)
+        return false;
+    if (!m_classes.isEmpty() && !eachHeld(m_classes, {entry.class1, entry.class2}))
+        return false;
+    return eachHeld(m_attributes, entry.attributes) && eachHeld(m_chapters, entry.chapters);
+}
+
+std::vector<int> librarySearch(const CharacterLibrary &library, const LibrarySearch &search)
+{
+    std::vector<int> shown;
+    const std::vector<LibraryEntry> &entries = library.entries();
+    shown.reserve(entries.size());
+    for (int i = 0; i < int(entries.size()); ++i) {
+        if (search.matches(entries[size_t(i)]))
+            shown.push_back(i);
+    }
+    return shown;
+}
+
+QSet<QString> touchedLibraryPaths(const CharacterLibrary &library, const CatalogueComparison &comparison,
+                                  const Catalogue &before, const Catalogue &after)
+{
+    QSet<QString> touched;
+    if (comparison.empty())
+        return touched;
+    for (const LibraryEntry &entry : library.entries()) {
+        if (!entry.foreign && !touchedSkills(entry.skills, comparison, before, after).isEmpty())
+            touched.insert(entry.path);
+    }
+    return touched;
+}
+
+} // namespace bvt

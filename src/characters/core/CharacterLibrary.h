@@ -1,0 +1,102 @@
+#pragma once
+// The character library: an index of every ".fcd" file below one folder, read as the editor reads
+// it, and the search rule over it. The library window and `bvt-tool library` use this one code.
+// Files that hold no character (or cannot be read) stay in the index with a mark; nothing here
+// ever writes a file.
+#include "data/CatalogueChanges.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace bvt {
+
+class Catalogue;
+
+struct LibraryEntry {
+    // The file's absolute path, and its path below the library folder ('/'-separated).
+    QString path;
+    QString relativePath;
+    // The folder below the library folder that holds the file ("" for the library folder itself).
+    QString folder;
+    qint64 size = 0;
+    // Last change, milliseconds since the epoch (UTC).
+    qint64 modified = 0;
+    // The file holds no character (or could not be read); the fields below are then empty.
+    bool foreign = false;
+    QByteArray name;
+    QByteArray class1;
+    QByteArray class2;
+    QList<QByteArray> skills;
+    int eliteCount = 0;
+    // The distinct attributes and chapters of its skills (catalogue bytes).
+    QList<QByteArray> attributes;
+    QList<QByteArray> chapters;
+    // Folded name, file name and skill names, one per line: what the words of a search look in.
+    QByteArray haystack;
+};
+
+// Reads one file into an entry of the library folder root. Never throws: a file that cannot be
+// read is marked foreign.
+LibraryEntry readLibraryEntry(const QString &root, const QString &path, const Catalogue &cat);
+
+// The ".fcd" files below root (subfolders included, links to folders not followed), sorted by path.
+QStringList libraryFiles(const QString &root);
+
+// The index of one folder. A rescan reads again only the files whose size or time changed.
+class CharacterLibrary {
+public:
+    // Reads the folder; the entries come sorted by relative path.
+    void scan(const QString &root, const Catalogue &cat);
+    const QString &root() const { return m_root; }
+    const std::vector<LibraryEntry> &entries() const { return m_entries; }
+    // The index of the entry for an absolute path, or -1.
+    int indexOf(const QString &path) const;
+    // The subfolders below root ('/'-separated, relative), empty ones included, sorted.
+    const QStringList &folders() const { return m_folders; }
+    // Bytes the index holds, roughly.
+    size_t memoryBytes() const;
+
+private:
+    QString m_root;
+    std::vector<LibraryEntry> m_entries;
+    QStringList m_folders;
+};
+
+// The search of the library. Words (blank-separated, "…" keeps blanks together) must each occur in
+// the name, the file name or a skill name, letter case ignored. Filters, all of which must hold:
+// "klasse:X" (first or second class), "attribut:X", "kapitel:X" (an attribute or chapter of one of
+// its skills), each X the beginning of the name, letter case ignored; "elite" (an elite skill).
+// Files that hold no character match only an empty search and words in their file name.
+class LibrarySearch {
+public:
+    LibrarySearch() = default;
+    explicit LibrarySearch(const QString &text);
+
+    bool isEmpty() const;
+    bool matches(const LibraryEntry &entry) const;
+
+private:
+    QList<QByteArray> m_words;   // folded
+    QList<QByteArray> m_classes; // folded prefixes
+    QList<QByteArray> m_attributes;
+    QList<QByteArray> m_chapters;
+    bool m_elite = false;
+};
+
+// The indices of the entries that the search passes, in index order.
+std::vector<int> librarySearch(const CharacterLibrary &library, const LibrarySearch &search);
+
+// The paths of the entries that a catalogue change touches: they hold a skill that `comparison`
+// (of `before` with `after`) removed or changed.
+QSet<QString> touchedLibraryPaths(const CharacterLibrary &library, const CatalogueComparison &comparison,
+                                  const Catalogue &before, const Catalogue &after);
+
+// Text folded as the search compares it (catalogue bytes, letter case ignored).
+QByteArray foldedText(QByteArrayView bytes);
+
+} // namespace bvt
