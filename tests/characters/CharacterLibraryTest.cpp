@@ -2,6 +2,7 @@
 #include "characters/core/CharacterLibrary.h"
 
 #include "characters/core/CharacterFile.h"
+#include "characters/core/LibraryActions.h"
 #include "data/Catalogue.h"
 #include "support/ProgramFolder.h"
 #include "support/ToolRun.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +199,67 @@ TEST_F(CharacterLibraryTest, ToolPrintsMatchesByPathAndExitsByOutcome)
         EXPECT_EQ(error.err.count(QLatin1Char('\n')), 1) << error.err.toStdString();
         EXPECT_TRUE(error.out.isEmpty());
     }
+}
+
+} // namespace
+} // namespace bvt::test
+
+namespace bvt::test {
+namespace {
+
+// A per-user data folder that does not exist yet (a fresh account): the file goes to the trash in
+// it, never into a "files" folder below the working folder.
+TEST(LibraryTrash, ReachesTheHomeTrashWhenTheDataFolderIsMissing)
+{
+    QTemporaryDir dir;
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    const QString data = dir.path() + QStringLiteral("/neu/share");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    QDir().mkpath(dir.path() + QStringLiteral("/chars"));
+    QDir().mkpath(dir.path() + QStringLiteral("/work"));
+    const QString file = dir.path() + QStringLiteral("/chars/weg.fcd");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Char]\n0=Weg\n");
+    f.close();
+    const QString oldWorking = QDir::currentPath();
+    QDir::setCurrent(dir.path() + QStringLiteral("/work"));
+
+    const LibraryActionResult r = trashCharacterFile(file);
+
+    QDir::setCurrent(oldWorking);
+    qputenv("XDG_DATA_HOME", oldData);
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(r.path, data + QStringLiteral("/Trash/files/weg.fcd"));
+    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("/Trash/files/weg.fcd")));
+    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("/Trash/info/weg.fcd.trashinfo")));
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/work/files")));
+}
+
+TEST(LibraryActions, DuplicateNeverReplacesAndMoveRefusesAnExistingName)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/held.fcd");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Char]\n0=Held\n");
+    f.close();
+    const LibraryActionResult first = duplicateCharacterFile(file);
+    const LibraryActionResult second = duplicateCharacterFile(file);
+    EXPECT_EQ(first.path, dir.path() + QStringLiteral("/held (Kopie).fcd"));
+    EXPECT_EQ(second.path, dir.path() + QStringLiteral("/held (Kopie 2).fcd"));
+
+    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    QFile::copy(file, dir.path() + QStringLiteral("/sub/held.fcd"));
+    const LibraryActionResult move = moveCharacterFile(file, dir.path() + QStringLiteral("/sub"));
+    EXPECT_FALSE(move.ok);
+    EXPECT_TRUE(QFileInfo::exists(file));
+
+    for (const char *bad : {"", "..", "a/b", " "})
+        EXPECT_FALSE(createLibraryFolder(dir.path(), QString::fromLatin1(bad)).ok) << bad;
+    EXPECT_TRUE(createLibraryFolder(dir.path(), QStringLiteral("Neu")).ok);
+    EXPECT_FALSE(createLibraryFolder(dir.path(), QStringLiteral("Neu")).ok);
 }
 
 } // namespace

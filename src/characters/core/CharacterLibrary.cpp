@@ -6,6 +6,8 @@
 #include "platform/core/TextCodec.h"
 #include "data/Catalogue.h"
 #include "data/IniFile.h"
+#include "data/PreviousCatalogue.h"
+#include "data/RunState.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -251,6 +253,19 @@ QSet<QString> touchedLibraryPaths(const CharacterLibrary &library, const Catalog
             touched.insert(entry.path);
     }
     return touched;
+}
+
+QSet<QString> touchedByLastChange(const CharacterLibrary &library)
+{
+    if (!previousCatalogueExists())
+        return {};
+    // The kept list was once a download, which may be this large at most.
+    constexpr qint64 kMaxKeptListBytes = qint64(256) * 1024 * 1024;
+    Catalogue before;
+    QString error;
+    if (!loadSkillFile(previousCataloguePath(), runState().RawMode, before, &error, kMaxKeptListBytes))
+        return {};
+    return touchedLibraryPaths(library, compareSkillTables(before, catalogue()), before, catalogue());
 }
 
 } // namespace bvt

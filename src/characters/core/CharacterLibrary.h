@@ -96,6 +96,10 @@ std::vector<int> librarySearch(const CharacterLibrary &library, const LibrarySea
 QSet<QString> touchedLibraryPaths(const CharacterLibrary &library, const CatalogueComparison &comparison,
                                   const Catalogue &before, const Catalogue &after);
 
+// The paths touched by the last catalogue change: the kept earlier skill list against the
+// catalogue of the run. Empty without a kept list or when it cannot be read.
+QSet<QString> touchedByLastChange(const CharacterLibrary &library);
+
 // Text folded as the search compares it (catalogue bytes, letter case ignored).
 QByteArray foldedText(QByteArrayView bytes);
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace bvt {
 
@@ -103,11 +104,22 @@ LibraryActionResult createLibraryFolder(const QString &parent, const QString &na
 
 LibraryActionResult trashCharacterFile(const QString &path)
 {
-    QFile file(path);
+    const QString original = QFileInfo(path).absoluteFilePath();
+    const QString refused = QString::fromUtf8("„%1“ konnte nicht in den Papierkorb gelegt werden").arg(shown(original));
+    // The home trash lies in the per-user data folder; Qt 6.4 does not create that folder and then
+    // "trashes" into ./files below the working folder, so it is made first and the result checked.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    QFile file(original);
     if (!file.moveToTrash())
-        return failed(QString::fromUtf8("„%1“ konnte nicht in den Papierkorb gelegt werden: %2")
-                          .arg(shown(path), file.errorString()));
-    return done(file.fileName());
+        return failed(QStringLiteral("%1: %2").arg(refused, file.errorString()));
+    const QFileInfo trashed(file.fileName());
+    const QString where = trashed.absoluteFilePath();
+    const bool inATrash = where.contains(QLatin1String("/.Trash")) || where.contains(QLatin1String("/Trash/"));
+    if (trashed.isRelative() || !inATrash) {
+        QFile::rename(trashed.absoluteFilePath(), original);
+        return failed(refused + QLatin1Char('.'));
+    }
+    return done(trashed.absoluteFilePath());
 }
 
 } // namespace bvt

@@ -159,6 +159,7 @@ void TMain::createActions()
     action(QKeySequence(Qt::CTRL | Qt::Key_N), &TMain::BtCreateClick);
     action(QKeySequence(Qt::CTRL | Qt::Key_O), &TMain::BtLoadClick);
     action(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), &TMain::OpenFromClipboard);
+    action(QKeySequence(Qt::CTRL | Qt::Key_B), &TMain::OpenLibrary);
     // The menu key and Shift+F10 open the context menu below BtLoad, wherever the focus is.
     for (const QKeySequence &key : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
         auto *a = new QAction(this);
@@ -258,6 +259,9 @@ QMenu *TMain::createContextMenu()
                      [this] { runGuarded([this] { BtLoadClick(); }); });
     addDeferredEntry(menu, QString::fromUtf8("Charakter aus Code öffnen"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V),
                      this, [this] { runGuarded([this] { OpenFromClipboard(); }); });
+    addDeferredEntry(menu, QStringLiteral("Charaktere ..."), QKeySequence(Qt::CTRL | Qt::Key_B), this,
+                     [this] { runGuarded([this] { OpenLibrary(); }); })
+        ->setObjectName(QStringLiteral("Library"));
     menu->addSection(QString::fromUtf8("Zuletzt geöffnet"));
     const QStringList recent = readRecentFiles();
     if (recent.isEmpty())
@@ -301,6 +305,8 @@ void TMain::BtSkinClick()
 }
 
 void TMain::BtChangesClick() { opener().openCatalogueChanges(); }
+
+void TMain::OpenLibrary() { opener().openLibrary(); }
 
 bool TMain::openCharacterFile(const QString &path)
 {

@@ -56,6 +56,8 @@ public:
     void ImMinimizeClick();
     void TiBrowserTimer();
     void BtChangesClick();
+    // The character library "Charaktere" (Ctrl+B, context menu).
+    void OpenLibrary();
 
     // Opens the character file in a new editor, as BtLoad does with a chosen file: refused with a
     // message while the updater is open, without a catalogue, or when an editor has the file open.
