@@ -16,6 +16,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <exception>
 
 namespace bvt {
@@ -127,6 +129,34 @@ LibraryEntry readLibraryEntry(const QString &root, const QString &path, const Ca
     return entry;
 }
 
+std::vector<LibraryEntry> readLibraryEntries(const QString &root, const QStringList &paths, const Catalogue &cat)
+{
+    std::vector<LibraryEntry> entries(size_t(paths.size()));
+    // The catalogue builds its name and number look-ups on first use: built here, before the
+    // threads share it read-only.
+    cat.column(Catalogue::Name).indexOfIgnoreCase("");
+    cat.column(Catalogue::Number).indexOfIgnoreCase("");
+    if (&cat != &catalogue()) {
+        catalogue().column(Catalogue::Name).indexOfIgnoreCase("");
+        catalogue().column(Catalogue::Number).indexOfIgnoreCase("");
+    }
+    constexpr qsizetype kFilesPerThread = 256;
+    const int threads = int(std::clamp<qsizetype>(paths.size() / kFilesPerThread, 1,
+                                                  std::max(1u, std::min(8u, std::thread::hardware_concurrency()))));
+    std::atomic<qsizetype> next{0};
+    const auto work = [&] {
+        for (qsizetype i = next++; i < paths.size(); i = next++)
+            entries[size_t(i)] = readLibraryEntry(root, paths[i], cat);
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread &t : pool)
+        t.join();
+    return entries;
+}
+
 QStringList libraryFiles(const QString &root)
 {
     QStringList files;
@@ -146,6 +176,7 @@ void CharacterLibrary::scan(const QString &root, const Catalogue &cat)
             known.insert(m_entries[size_t(i)].path, i);
     }
     std::vector<LibraryEntry> entries;
+    QStringList toRead;
     for (const QString &file : libraryFiles(root)) {
         const QFileInfo info(file);
         const auto it = known.constFind(info.absoluteFilePath());
@@ -156,8 +187,10 @@ void CharacterLibrary::scan(const QString &root, const Catalogue &cat)
                 continue;
             }
         }
-        entries.push_back(readLibraryEntry(root, file, cat));
+        toRead << file;
     }
+    for (LibraryEntry &e : readLibraryEntries(root, toRead, cat))
+        entries.push_back(std::move(e));
     std::sort(entries.begin(), entries.end(),
               [](const LibraryEntry &a, const LibraryEntry &b) { return a.relativePath < b.relativePath; });
     m_root = root;

@@ -44,6 +44,9 @@ struct LibraryEntry {
 // read is marked foreign.
 LibraryEntry readLibraryEntry(const QString &root, const QString &path, const Catalogue &cat);
 
+// readLibraryEntry for each path, in that order, on several threads for many files.
+std::vector<LibraryEntry> readLibraryEntries(const QString &root, const QStringList &paths, const Catalogue &cat);
+
 // The ".fcd" files below root (subfolders included, links to folders not followed), sorted by path.
 QStringList libraryFiles(const QString &root);
 

@@ -1,5 +1,6 @@
 #include "characters/core/LibraryTable.h"
 
+#include "characters/core/CharacterChecks.h"
 #include "platform/core/TextCodec.h"
 
 #include <QCollator>
@@ -33,7 +34,8 @@ QString classesText(const LibraryEntry &entry)
 {
     QStringList classes;
     for (const QByteArray &c : {entry.class1, entry.class2}) {
-        if (!c.isEmpty())
+        // "Keine" as second class means none.
+        if (!c.isEmpty() && c != kNoClass)
             classes << fromAnsi(c);
     }
     return classes.join(QStringLiteral(" / "));

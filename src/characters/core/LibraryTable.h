@@ -66,7 +66,7 @@ private:
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
 };
 
-// "Mönch / Krieger": the classes that are set, in order.
+// "Mönch / Krieger": the classes that are set, in order ("Keine" left out).
 QString classesText(const LibraryEntry &entry);
 
 } // namespace bvt

@@ -51,7 +51,7 @@ namespace {
 const WindowFactoryRegistration registration(ProgramWindow::Library, [](const QString &) { TLibrary::open(); });
 
 constexpr QSize kClientSize(760, 620);
-constexpr std::array<int, LibraryTable::kColumns> kColumnWidths = {150, 130, 70, 45, 100, 69};
+constexpr std::array<int, LibraryTable::kColumns> kColumnWidths = {140, 122, 72, 40, 106, 69};
 // More files than this are watched by their folders only (each watch costs a kernel handle).
 constexpr int kMaxWatchedFiles = 4000;
 constexpr int kRescanDelayMs = 150;
@@ -228,6 +228,7 @@ void TLibrary::createList()
     LiCharacters->setSelectionBehavior(QAbstractItemView::SelectRows);
     LiCharacters->setSelectionMode(QAbstractItemView::SingleSelection);
     LiCharacters->setWordWrap(false);
+    LiCharacters->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     LiCharacters->setTextElideMode(Qt::ElideRight);
     LiCharacters->setSortingEnabled(true);
     LiCharacters->horizontalHeader()->setSortIndicator(LibraryTable::ChangedColumn, Qt::DescendingOrder);
