@@ -13,6 +13,8 @@
 #include "platform/core/TextCodec.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/FileDialogs.h"
+#include "characters/core/ShareCode.h"
 #include "platform/gui/Seams.h"
 #include "presentation/core/Design.h"
 #include "presentation/core/Language.h"
@@ -26,6 +28,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -104,6 +109,7 @@ protected:
                                 folder.path(QStringLiteral("res/skills.prev.txt"))));
         copyTree(service + QStringLiteral("design"), folder.path(QStringLiteral("gfx/design")));
         copyTree(service + QStringLiteral("custom"), folder.path(QStringLiteral("gfx/custom")));
+        copyTree(second->path() + QStringLiteral("/skilldb/images/skills"), folder.path(QStringLiteral("gfx/skills")));
         root = folder.path(QStringLiteral("charaktere"));
         auto settings = openSettings();
         settings->WriteString("Settings", "Skin", GetParam());
@@ -465,6 +471,43 @@ TEST_P(LibraryWindow, RenameChangesTheFileAndTheCharacterName)
     action(library, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N))->trigger();
     EXPECT_TRUE(QFileInfo(root + QStringLiteral("/Neue Gruppe")).isDir());
     EXPECT_TRUE(library->library().folders().contains(QStringLiteral("Neue Gruppe")));
+}
+
+TEST_P(LibraryWindow, ExportsAForumPostAndAPictureInTheDesignsColours)
+{
+    TLibrary *library = openLibrary();
+    ASSERT_NE(library, nullptr);
+    library->EdSearch->setText(QStringLiteral("\"held 49\""));
+    ASSERT_EQ(library->table()->rowCount(), 1);
+    library->LiCharacters->selectRow(0);
+    const CharacterData held = readCharacterFile(library->currentEntry()->path).data;
+
+    library->CopyForumPost(ForumFormat::BBCode);
+    const QString bb = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(bb.startsWith(QStringLiteral("[b]Held 49[/b]"))) << bb.toStdString();
+    EXPECT_TRUE(bb.contains(QStringLiteral("[code]") + makeShareCode(held) + QStringLiteral("[/code]"))) << bb.toStdString();
+    library->CopyForumPost(ForumFormat::Markdown);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("**Held 49**")));
+
+    const QString png = folder.path(QStringLiteral("held3.png"));
+    FileDialogs::queueFileName(png);
+    library->SavePicture();
+    ASSERT_FALSE(FileDialogs::requests().isEmpty());
+    EXPECT_EQ(FileDialogs::requests().last().proposedName, QStringLiteral("Held 49.png"));
+    const QImage picture(png);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.height(), 64 + int(held.skills.size()) * 44 + 16);
+    EXPECT_EQ(picture.pixelColor(picture.width() - 2, picture.height() - 2), styleColor(GetStyleColor(true)));
+    // The skill pictures are drawn: the first skill's place holds more than the background.
+    const QImage icon = picture.copy(16, 66, 40, 40);
+    int differing = 0;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            differing += icon.pixelColor(x, y) != styleColor(GetStyleColor(true)) ? 1 : 0;
+    EXPECT_GT(differing, 800);
+    const QString dir = qEnvironmentVariable("BVT_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        QFile::copy(png, dir + QStringLiteral("/bild-") + QLatin1String(GetParam()) + QStringLiteral(".png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, LibraryWindow, ::testing::Values("standard", "nacht"));

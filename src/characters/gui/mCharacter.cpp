@@ -8,6 +8,7 @@
 #include "characters/core/CharacterFolder.h"
 #include "characters/core/ForumText.h"
 #include "characters/core/ShareCode.h"
+#include "characters/gui/CharacterPicture.h"
 #include "characters/gui/CharacterControls.h"
 #include "characters/gui/CharacterFileDialogs.h"
 #include "app/core/RecentFiles.h"
@@ -1131,6 +1132,17 @@ QMenu *TCharacter::createContextMenu()
     menu->addSeparator();
     addDeferredEntry(menu, m_copyCode);
     addDeferredEntry(menu, m_copyText);
+    const auto copyPost = [this](ForumFormat format) {
+        const CharacterData data = currentCharacter();
+        QGuiApplication::clipboard()->setText(characterForumPost(data, catalogue(), format, makeShareCode(data)));
+        showNote(QStringLiteral("Text kopiert"));
+    };
+    addDeferredEntry(menu, QStringLiteral("Als BBCode kopieren"), {}, this,
+                     [copyPost] { runGuarded([&] { copyPost(ForumFormat::BBCode); }); });
+    addDeferredEntry(menu, QStringLiteral("Als Markdown kopieren"), {}, this,
+                     [copyPost] { runGuarded([&] { copyPost(ForumFormat::Markdown); }); });
+    addDeferredEntry(menu, QStringLiteral("Als Bild speichern ..."), {}, this,
+                     [this] { runGuarded([this] { saveCharacterPicture(this, currentCharacter(), catalogue()); }); });
     return menu;
 }
 

@@ -5,6 +5,8 @@
 #include "characters/core/LibraryActions.h"
 #include "characters/core/LibraryFavourites.h"
 #include "characters/core/LibraryTable.h"
+#include "characters/core/ShareCode.h"
+#include "characters/gui/CharacterPicture.h"
 #include "characters/gui/mCharacter.h"
 #include "browsing/gui/FilterBoxes.h"
 #include "browsing/gui/NoMatchesNote.h"
@@ -22,6 +24,7 @@
 #include "app/gui/ProgramWindows.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -502,6 +505,34 @@ void TLibrary::ToggleFavourite()
     selectPath(path);
 }
 
+std::optional<CharacterData> TLibrary::currentCharacter() const
+{
+    const LibraryEntry *entry = currentEntry();
+    if (!entry || entry->foreign)
+        return std::nullopt;
+    const CharacterReadResult read = readCharacterFile(entry->path);
+    if (read.refused()) {
+        Dialogs::error(refusedCharacterMessage(read, entry->path));
+        return std::nullopt;
+    }
+    return read.data;
+}
+
+void TLibrary::CopyForumPost(ForumFormat format)
+{
+    const std::optional<CharacterData> data = currentCharacter();
+    if (!data)
+        return;
+    QGuiApplication::clipboard()->setText(
+        characterForumPost(*data, catalogue(), format, makeShareCode(*data, catalogue())));
+}
+
+void TLibrary::SavePicture()
+{
+    if (const std::optional<CharacterData> data = currentCharacter())
+        saveCharacterPicture(this, *data, catalogue());
+}
+
 void TLibrary::BtFolderClick()
 {
     const QString folder = FileDialogs::chooseFolder(this, m_library.root());
@@ -536,6 +567,17 @@ void TLibrary::contextMenuEvent(QContextMenuEvent *event)
     entry(QStringLiteral("Neuer Ordner ..."));
     entry(QStringLiteral("In den Papierkorb ..."));
     entry(QStringLiteral("Favorit an/aus"));
+    menu->addSeparator();
+    const bool character = current && !current->foreign;
+    addDeferredEntry(menu, QStringLiteral("Als BBCode kopieren"), {}, this,
+                     [this] { runGuarded([this] { CopyForumPost(ForumFormat::BBCode); }); })
+        ->setEnabled(character);
+    addDeferredEntry(menu, QStringLiteral("Als Markdown kopieren"), {}, this,
+                     [this] { runGuarded([this] { CopyForumPost(ForumFormat::Markdown); }); })
+        ->setEnabled(character);
+    addDeferredEntry(menu, QStringLiteral("Als Bild speichern ..."), {}, this,
+                     [this] { runGuarded([this] { SavePicture(); }); })
+        ->setEnabled(character);
     popupContextMenu(menu, event->globalPos());
 }
 

@@ -5,10 +5,13 @@
 // its context menu and keys. Changes to the folder by others show at once. One is open at a time;
 // it deletes itself when closed.
 #include "characters/core/CharacterLibrary.h"
+#include "characters/core/ForumText.h"
 #include "platform/gui/SkinnedWindow.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class QFileSystemWatcher;
 class QLabel;
@@ -67,6 +70,9 @@ public:
     void NewFolder();
     void TrashCurrent();
     void ToggleFavourite();
+    // The character as a forum post (with its share code) on the clipboard; as a PNG picture.
+    void CopyForumPost(ForumFormat format);
+    void SavePicture();
     void BtFolderClick();
     void ImCloseClick();
     // Moves the files into the folder (relative to the library folder; empty: the folder itself).
@@ -86,6 +92,8 @@ private:
     void watchFolders();
     void markTouched();
     QString chosenFolder() const;
+    // The current character read from its file; a refusal is shown.
+    std::optional<CharacterData> currentCharacter() const;
     QString absoluteFolder(const QString &relative) const;
     // Runs a file action and shows its error; selects the path it made.
     void finish(bool ok, const QString &path, const QString &error);
