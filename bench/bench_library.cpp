@@ -1,10 +1,16 @@
 // The character library at 10,000 characters (20 skills each, in nested folders): listing the
-// folder from nothing (as the window's first open does), a keystroke in its search box beside a
-// plain pass over the index, and reading the same bytes with `find … -exec cat {} +`.
+// folder from nothing beside reading the same bytes with `find … -exec cat {} +`, a search pass
+// beside a plain pass over the index, and the window: its first opening and a keystroke in its
+// search box.
 #include "SyntheticCatalogue.h"
 
 #include "characters/core/CharacterFile.h"
 #include "characters/core/CharacterLibrary.h"
+#include "characters/core/LibraryFavourites.h"
+#include "characters/core/LibraryTable.h"
+#include "characters/gui/mLibrary.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Seams.h"
 #include "platform/core/Environment.h"
 #include "presentation/core/Language.h"
 #include "data/Catalogue.h"
@@ -14,10 +20,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <ctime>
 #include <memory>
 
@@ -155,6 +163,78 @@ void BM_LibrarySearchKeystroke(benchmark::State &state)
 }
 BENCHMARK(BM_LibrarySearchKeystroke)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
+// The window "Charaktere" opened on the tree: index, list, folders and watches, as a user's first
+// open of the window does (wall time).
+void BM_LibraryWindowOpen(benchmark::State &state)
+{
+    Tree &t = tree();
+    chooseCharacterFolder(t.dir.path());
+    size_t rows = 0;
+    for (auto _ : state) {
+        auto *window = new TLibrary;
+        rows = size_t(window->table()->rowCount());
+        state.PauseTiming();
+        delete window;
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_LibraryWindowOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A keystroke in the window's search box: the search, the list refilled in its sort order, the
+// count shown. "vs_empty" divides it by the same with the box emptied (every row listed).
+void BM_LibraryWindowKeystroke(benchmark::State &state)
+{
+    Tree &t = tree();
+    chooseCharacterFolder(t.dir.path());
+    auto *window = new TLibrary;
+    constexpr int kEmptyPasses = 10;
+    double start = cpuSeconds();
+    for (int i = 0; i < kEmptyPasses; ++i) {
+        window->EdSearch->setText(QStringLiteral("x"));
+        window->EdSearch->clear();
+    }
+    const double empty = (cpuSeconds() - start) / (2 * kEmptyPasses);
+    const QString text = QString::fromLatin1(kSearchTexts[state.range(0)]);
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        window->EdSearch->blockSignals(true);
+        window->EdSearch->clear();
+        window->EdSearch->blockSignals(false);
+        state.ResumeTiming();
+        start = cpuSeconds();
+        window->EdSearch->setText(text);
+        total += cpuSeconds() - start;
+    }
+    state.counters["rows"] = double(window->table()->rowCount());
+    state.counters["vs_empty"] = total / double(state.iterations()) / empty;
+    state.SetLabel(text.toStdString());
+    delete window;
+}
+BENCHMARK(BM_LibraryWindowKeystroke)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+void quietRaiseWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg && message.contains(QLatin1String("does not support raise")))
+        return;
+    fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    qInstallMessageHandler(quietRaiseWarnings);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir appData;
+    qputenv("APPDATA", QFile::encodeName(appData.path()));
+    Application app(argc, argv);
+    seams::setRecording(true); // an error box would wait for a click
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -47,6 +47,7 @@ public:
     void openUpdater() override { opened << QStringLiteral("updates"); }
     void openCharacterFromCode(const QString &code) override { opened << QStringLiteral("code ") + code; }
     void openCatalogueChanges() override { opened << QStringLiteral("changes"); }
+    void openLibrary() override { opened << QStringLiteral("library"); }
     QStringList opened;
 };
 
@@ -444,13 +445,13 @@ QStringList entryTexts(QMenu *menu)
 
 } // namespace
 
-TEST_F(MainWindow, KeysOpenTheNewCharacterDialogTheOpenDialogAndACodeFromEveryWindow)
+TEST_F(MainWindow, KeysOpenTheNewCharacterDialogTheOpenDialogTheLibraryAndACodeFromEveryWindow)
 {
     auto main = makeMain();
     const struct {
         QKeyCombination key;
         const char *opened;
-    } keys[] = {{Qt::CTRL | Qt::Key_N, "names"}, {Qt::CTRL | Qt::Key_O, "character "}};
+    } keys[] = {{Qt::CTRL | Qt::Key_N, "names"}, {Qt::CTRL | Qt::Key_O, "character "}, {Qt::CTRL | Qt::Key_B, "library"}};
     FileDialogs::queueFileName(folder.path(QStringLiteral("Held.fcd")));
     for (const auto &k : keys) {
         QAction *action = test::actionForKey(main.get(), QKeySequence(k.key));
@@ -499,11 +500,11 @@ TEST_F(MainWindow, TheContextMenuOffersTheLastCharactersAndDropsOnesThatAreGone)
 
     std::unique_ptr<QMenu> menu(main->createContextMenu());
     const QStringList texts = entryTexts(menu.get());
-    ASSERT_EQ(texts.size(), 5) << texts.join(u'|').toStdString();
-    EXPECT_EQ(texts.mid(0, 3), (QStringList{QStringLiteral("Neuer Charakter"), QStringLiteral("Charakter laden ..."),
-                                            QString::fromUtf8("Charakter aus Code öffnen")}));
-    EXPECT_TRUE(texts[3].startsWith(QStringLiteral("&1  neu && mehr.fcd  ("))) << texts[3].toStdString();
-    EXPECT_TRUE(texts[4].startsWith(QStringLiteral("&2  alt.fcd  ("))) << texts[4].toStdString();
+    ASSERT_EQ(texts.size(), 6) << texts.join(u'|').toStdString();
+    EXPECT_EQ(texts.mid(0, 4), (QStringList{QStringLiteral("Neuer Charakter"), QStringLiteral("Charakter laden ..."),
+                                            QString::fromUtf8("Charakter aus Code öffnen"), QStringLiteral("Charaktere ...")}));
+    EXPECT_TRUE(texts[4].startsWith(QStringLiteral("&1  neu && mehr.fcd  ("))) << texts[4].toStdString();
+    EXPECT_TRUE(texts[5].startsWith(QStringLiteral("&2  alt.fcd  ("))) << texts[5].toStdString();
 
     menu->findChild<QAction *>(QStringLiteral("Recent1"))->trigger();
     QCoreApplication::processEvents();
