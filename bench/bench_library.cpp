@@ -229,6 +229,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir appData;
     qputenv("APPDATA", QFile::encodeName(appData.path()));
+    // Where bvt.ini goes, so that the window finds the character folder there.
+    QDir(appData.path()).mkpath(QStringLiteral("felsgrund/BVT"));
     Application app(argc, argv);
     seams::setRecording(true); // an error box would wait for a click
     benchmark::Initialize(&argc, argv);
