@@ -63,7 +63,7 @@ constexpr int kFolderRole = Qt::UserRole + 1;
 const QString kRootEntry = QStringLiteral("Alle Charaktere");
 const QString kMainFolder = QStringLiteral("(Hauptordner)");
 
-// Files without a character in grey italics, characters touched by the last change in bold.
+// Files without a character in grey italics, characters touched by the last change in orange, their name bold.
 class Marks : public QStyledItemDelegate {
 public:
     Marks(LibraryTable *table, QObject *parent) : QStyledItemDelegate(parent), m_table(table) {}
@@ -79,7 +79,7 @@ protected:
             option->font.setItalic(true);
             option->palette.setColor(QPalette::Text, QColor(128, 128, 128));
         } else if (m_table->isTouched(*entry)) {
-            option->font.setBold(true);
+            option->font.setBold(index.column() == LibraryTable::NameColumn);
             option->palette.setColor(QPalette::Text, QColor(192, 96, 0));
         }
     }
@@ -137,6 +137,10 @@ TLibrary *TLibrary::open()
     runGuarded([&] {
         std::unique_ptr<TLibrary> created(new TLibrary);
         created->show();
+        // Opened by a key or a menu entry: the user goes on typing in its search box.
+        created->raise();
+        created->activateWindow();
+        created->EdSearch->setFocus(Qt::OtherFocusReason);
         window = created.release();
     });
     return window;
