@@ -152,7 +152,7 @@ void BM_LibrarySearchKeystroke(benchmark::State &state)
     size_t shown = 0;
     for (auto _ : state) {
         const double start = cpuSeconds();
-        const std::vector<int> rows = librarySearch(library, LibrarySearch(text));
+        const std::vector<int> rows = librarySearch(library, LibrarySearch(text, catalogue()));
         total += cpuSeconds() - start;
         shown = rows.size();
         benchmark::DoNotOptimize(rows.data());

@@ -51,7 +51,7 @@ protected:
         CharacterLibrary library;
         library.scan(root(), catalogue());
         QStringList paths;
-        for (const int i : librarySearch(library, LibrarySearch(text)))
+        for (const int i : librarySearch(library, LibrarySearch(text, catalogue())))
             paths << library.entries()[size_t(i)].relativePath;
         return paths;
     }
@@ -72,10 +72,9 @@ TEST_F(CharacterLibraryTest, IndexesEveryCharacterFileOfTheTreeAndMarksFilesWith
     EXPECT_EQ(entries[1].relativePath, QStringLiteral("pve/heiler.fcd"));
     EXPECT_EQ(entries[1].folder, QStringLiteral("pve"));
     EXPECT_EQ(entries[1].name, "Bruder Tuk");
-    EXPECT_EQ(entries[1].skills, (QList<QByteArray>{"Heilung", "Schlag"}));
+    EXPECT_EQ(skillNames(entries[1], catalogue()), (QList<QByteArray>{"Heilung", "Schlag"}));
     EXPECT_EQ(entries[1].eliteCount, 1);
-    EXPECT_EQ(entries[1].attributes, (QList<QByteArray>{"Heilgebete", "St\xE4rke"}));
-    EXPECT_EQ(entries[1].chapters, (QList<QByteArray>{"Kapitel Zwei", "Kapitel Eins"}));
+    EXPECT_EQ(entries[1].skillCount(), 2);
     EXPECT_EQ(entries[2].relativePath, QString::fromUtf8("pve/tief/schläger.fcd"));
     EXPECT_EQ(entries[2].folder, QStringLiteral("pve/tief"));
     EXPECT_EQ(entries[2].eliteCount, 0);
@@ -146,7 +145,7 @@ TEST_F(CharacterLibraryTest, ARescanSeesNewChangedAndRemovedFiles)
     const int i = library.indexOf(heiler);
     ASSERT_GE(i, 0);
     EXPECT_EQ(library.entries()[size_t(i)].name, "Bruder Tuk der Zweite");
-    EXPECT_EQ(library.entries()[size_t(i)].skills, QList<QByteArray>{"Heilung"});
+    EXPECT_EQ(skillNames(library.entries()[size_t(i)], catalogue()), QList<QByteArray>{"Heilung"});
 }
 
 TEST_F(CharacterLibraryTest, AFileTheReaderRefusesIsListedAsNoCharacter)

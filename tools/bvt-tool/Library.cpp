@@ -80,7 +80,7 @@ int library(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     CharacterLibrary index;
     index.scan(QFileInfo(parsed->folder).absoluteFilePath(), catalogue());
-    const LibrarySearch search(parsed->search);
+    const LibrarySearch search(parsed->search, catalogue());
     int printed = 0;
     for (const int i : librarySearch(index, search)) {
         const LibraryEntry &entry = index.entries()[size_t(i)];

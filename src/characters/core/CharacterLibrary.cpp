@@ -19,6 +19,7 @@
 #include <atomic>
 #include <thread>
 #include <exception>
+#include <functional>
 
 namespace bvt {
 
@@ -57,30 +58,22 @@ bool anyBeginsWith(const QList<QByteArray> &values, const QByteArray &foldedPref
                        [&](const QByteArray &v) { return foldedText(v).startsWith(foldedPrefix); });
 }
 
-bool eachHeld(const QList<QByteArray> &prefixes, const QList<QByteArray> &values)
-{
-    return std::all_of(prefixes.begin(), prefixes.end(), [&](const QByteArray &p) { return anyBeginsWith(values, p); });
-}
-
 void fillFromCharacter(LibraryEntry &entry, const CharacterData &data, const Catalogue &cat)
 {
     entry.name = data.name;
     entry.class1 = data.class1;
     entry.class2 = data.class2;
-    entry.skills = data.skills;
     const TextList &names = cat.column(Catalogue::Name);
+    entry.skillRows.reserve(size_t(data.skills.size()));
     for (const QByteArray &skill : data.skills) {
         const int row = names.indexOfIgnoreCase(skill);
-        if (row < 0)
+        if (row < 0) {
+            entry.unknownSkills.append(skill);
             continue;
+        }
+        entry.skillRows.push_back(row);
         if (cat.cell(Catalogue::Type, row) == kEliteType)
             ++entry.eliteCount;
-        const QByteArray attribute = cat.cell(Catalogue::Attribute, row).toByteArray();
-        const QByteArray chapter = cat.cell(Catalogue::Chapter, row).toByteArray();
-        if (!entry.attributes.contains(attribute))
-            entry.attributes.append(attribute);
-        if (!entry.chapters.contains(chapter))
-            entry.chapters.append(chapter);
     }
 }
 
@@ -89,14 +82,32 @@ QByteArray haystackOf(const LibraryEntry &entry)
     QByteArray text = entry.name;
     text += '\n';
     text += toAnsi(QFileInfo(entry.relativePath).fileName());
-    for (const QByteArray &skill : entry.skills) {
+    for (const QByteArray &skill : entry.unknownSkills) {
         text += '\n';
         text += skill;
     }
     return foldedText(text);
 }
 
+// The rows whose column text, folded, passes the test.
+std::vector<bool> rowsWhere(const Catalogue &cat, int column, const std::function<bool(const QByteArray &)> &test)
+{
+    std::vector<bool> rows(size_t(cat.rowCount()));
+    for (int row = 0; row < cat.rowCount(); ++row)
+        rows[size_t(row)] = test(foldedText(cat.cell(column, row)));
+    return rows;
+}
+
 } // namespace
+
+QList<QByteArray> skillNames(const LibraryEntry &entry, const Catalogue &cat)
+{
+    QList<QByteArray> names = entry.unknownSkills;
+    for (const int32_t row : entry.skillRows)
+        names.append(row < cat.rowCount() ? cat.cell(Catalogue::Name, row).toByteArray() : QByteArray());
+    sortSkillNames(names);
+    return names;
+}
 
 QByteArray foldedText(QByteArrayView bytes)
 {
@@ -171,7 +182,7 @@ void CharacterLibrary::scan(const QString &root, const Catalogue &cat)
 {
     // Files whose size and time are unchanged keep their entry.
     QHash<QString, int> known;
-    if (root == m_root) {
+    if (root == m_root && &cat == m_cat) {
         for (int i = 0; i < int(m_entries.size()); ++i)
             known.insert(m_entries[size_t(i)].path, i);
     }
@@ -194,6 +205,7 @@ void CharacterLibrary::scan(const QString &root, const Catalogue &cat)
     std::sort(entries.begin(), entries.end(),
               [](const LibraryEntry &a, const LibraryEntry &b) { return a.relativePath < b.relativePath; });
     m_root = root;
+    m_cat = &cat;
     m_entries = std::move(entries);
 
     m_folders.clear();
@@ -220,47 +232,65 @@ size_t CharacterLibrary::memoryBytes() const
     for (const LibraryEntry &e : m_entries) {
         bytes += size_t(e.path.capacity() + e.relativePath.capacity() + e.folder.capacity()) * sizeof(QChar);
         bytes += size_t(e.name.capacity() + e.class1.capacity() + e.class2.capacity() + e.haystack.capacity());
-        bytes += size_t(e.skills.capacity()) * sizeof(QByteArray);
-        for (const QByteArray &s : e.skills)
+        bytes += e.skillRows.capacity() * sizeof(int32_t);
+        bytes += size_t(e.unknownSkills.capacity()) * sizeof(QByteArray);
+        for (const QByteArray &s : e.unknownSkills)
             bytes += size_t(s.capacity());
-        bytes += size_t(e.attributes.capacity() + e.chapters.capacity()) * sizeof(QByteArray);
     }
     return bytes;
 }
 
-LibrarySearch::LibrarySearch(const QString &text)
+LibrarySearch::LibrarySearch(const QString &text, const Catalogue &cat)
 {
     for (const QString &part : searchParts(text)) {
         const auto value = [&part](QLatin1String prefix) { return foldedText(toAnsi(part.mid(prefix.size()))); };
-        if (part.startsWith(kClassFilter, Qt::CaseInsensitive))
+        const auto beginning = [](const QByteArray &prefix) {
+            return [prefix](const QByteArray &folded) { return folded.startsWith(prefix); };
+        };
+        if (part.startsWith(kClassFilter, Qt::CaseInsensitive)) {
             m_classes << value(kClassFilter);
-        else if (part.startsWith(kAttributeFilter, Qt::CaseInsensitive))
-            m_attributes << value(kAttributeFilter);
-        else if (part.startsWith(kChapterFilter, Qt::CaseInsensitive))
-            m_chapters << value(kChapterFilter);
-        else if (part.compare(kEliteFilter, Qt::CaseInsensitive) == 0)
+        } else if (part.startsWith(kAttributeFilter, Qt::CaseInsensitive)) {
+            m_attributeRows.push_back(rowsWhere(cat, Catalogue::Attribute, beginning(value(kAttributeFilter))));
+        } else if (part.startsWith(kChapterFilter, Qt::CaseInsensitive)) {
+            m_chapterRows.push_back(rowsWhere(cat, Catalogue::Chapter, beginning(value(kChapterFilter))));
+        } else if (part.compare(kEliteFilter, Qt::CaseInsensitive) == 0) {
             m_elite = true;
-        else
-            m_words << foldedText(toAnsi(part));
+        } else {
+            const QByteArray word = foldedText(toAnsi(part));
+            m_words << word;
+            m_wordRows.push_back(rowsWhere(cat, Catalogue::Name, [word](const QByteArray &folded) { return folded.contains(word); }));
+        }
     }
 }
 
 bool LibrarySearch::isEmpty() const
 {
-    return m_words.isEmpty() && m_classes.isEmpty() && m_attributes.isEmpty() && m_chapters.isEmpty() && !m_elite;
+    return m_words.isEmpty() && m_classes.isEmpty() && m_attributeRows.empty() && m_chapterRows.empty() && !m_elite;
+}
+
+bool LibrarySearch::anyRowIn(const LibraryEntry &entry, const RowSet &rows)
+{
+    return std::any_of(entry.skillRows.begin(), entry.skillRows.end(),
+                       [&rows](int32_t row) { return size_t(row) < rows.size() && rows[size_t(row)]; });
 }
 
 bool LibrarySearch::matches(const LibraryEntry &entry) const
 {
-    for (const QByteArray &word : m_words) {
-        if (!entry.haystack.contains(word))
+    for (qsizetype w = 0; w < m_words.size(); ++w) {
+        if (!entry.haystack.contains(m_words[w]) && !anyRowIn(entry, m_wordRows[size_t(w)]))
             return false;
     }
     if (m_elite && entry.eliteCount == 0)
         return false;
-    if (!m_classes.isEmpty() && !eachHeld(m_classes, {entry.class1, entry.class2}))
-        return false;
-    return eachHeld(m_attributes, entry.attributes) && eachHeld(m_chapters, entry.chapters);
+    const QList<QByteArray> classes = {entry.class1, entry.class2};
+    for (const QByteArray &prefix : m_classes) {
+        if (!anyBeginsWith(classes, prefix))
+            return false;
+    }
+    const auto eachHolds = [&entry](const std::vector<RowSet> &sets) {
+        return std::all_of(sets.begin(), sets.end(), [&entry](const RowSet &rows) { return anyRowIn(entry, rows); });
+    };
+    return eachHolds(m_attributeRows) && eachHolds(m_chapterRows);
 }
 
 std::vector<int> librarySearch(const CharacterLibrary &library, const LibrarySearch &search)
@@ -282,7 +312,7 @@ QSet<QString> touchedLibraryPaths(const CharacterLibrary &library, const Catalog
     if (comparison.empty())
         return touched;
     for (const LibraryEntry &entry : library.entries()) {
-        if (!entry.foreign && !touchedSkills(entry.skills, comparison, before, after).isEmpty())
+        if (!entry.foreign && !touchedSkills(skillNames(entry, after), comparison, before, after).isEmpty())
             touched.insert(entry.path);
     }
     return touched;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <vector>
 
 namespace bvt {
@@ -31,14 +32,20 @@ struct LibraryEntry {
     QByteArray name;
     QByteArray class1;
     QByteArray class2;
-    QList<QByteArray> skills;
+    // The skills as catalogue rows (4 bytes each rather than a text each: the index stays near the
+    // size of the files, which store numbers), and the ones the catalogue lacks as their texts.
+    std::vector<int32_t> skillRows;
+    QList<QByteArray> unknownSkills;
     int eliteCount = 0;
-    // The distinct attributes and chapters of its skills (catalogue bytes).
-    QList<QByteArray> attributes;
-    QList<QByteArray> chapters;
-    // Folded name, file name and skill names, one per line: what the words of a search look in.
+    // Folded name, file name and unknown skills, one per line; the catalogue's skill names are
+    // matched through their rows.
     QByteArray haystack;
+
+    int skillCount() const { return int(skillRows.size()) + int(unknownSkills.size()); }
 };
+
+// The entry's skills by name, in the editor's order.
+QList<QByteArray> skillNames(const LibraryEntry &entry, const Catalogue &cat);
 
 // Reads one file into an entry of the library folder root. Never throws: a file that cannot be
 // read is marked foreign.
@@ -53,8 +60,10 @@ QStringList libraryFiles(const QString &root);
 // The index of one folder. A rescan reads again only the files whose size or time changed.
 class CharacterLibrary {
 public:
-    // Reads the folder; the entries come sorted by relative path.
+    // Reads the folder; the entries come sorted by relative path. The catalogue (whose rows the
+    // entries name) must outlive the index.
     void scan(const QString &root, const Catalogue &cat);
+    const Catalogue *skillCatalogue() const { return m_cat; }
     const QString &root() const { return m_root; }
     const std::vector<LibraryEntry> &entries() const { return m_entries; }
     // The index of the entry for an absolute path, or -1.
@@ -66,6 +75,7 @@ public:
 
 private:
     QString m_root;
+    const Catalogue *m_cat = nullptr;
     std::vector<LibraryEntry> m_entries;
     QStringList m_folders;
 };
@@ -78,16 +88,23 @@ private:
 class LibrarySearch {
 public:
     LibrarySearch() = default;
-    explicit LibrarySearch(const QString &text);
+    // The catalogue that the entries' skill rows belong to; it must outlive the search.
+    LibrarySearch(const QString &text, const Catalogue &cat);
 
     bool isEmpty() const;
     bool matches(const LibraryEntry &entry) const;
 
 private:
-    QList<QByteArray> m_words;   // folded
+    // For each word and filter, which catalogue rows it holds for: looked up once per search, so
+    // an entry is tested by its rows alone.
+    using RowSet = std::vector<bool>;
+    static bool anyRowIn(const LibraryEntry &entry, const RowSet &rows);
+
+    QList<QByteArray> m_words; // folded
+    std::vector<RowSet> m_wordRows;
     QList<QByteArray> m_classes; // folded prefixes
-    QList<QByteArray> m_attributes;
-    QList<QByteArray> m_chapters;
+    std::vector<RowSet> m_attributeRows;
+    std::vector<RowSet> m_chapterRows;
     bool m_elite = false;
 };
 

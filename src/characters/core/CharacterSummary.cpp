@@ -43,7 +43,7 @@ CharacterSummary summarizeCharacter(const LibraryEntry &entry, const Catalogue &
 {
     CharacterSummary s;
     const TextList &names = cat.column(Catalogue::Name);
-    for (const QByteArray &skill : entry.skills) {
+    for (const QByteArray &skill : skillNames(entry, cat)) {
         const int row = names.indexOfIgnoreCase(skill);
         if (row < 0) {
             s.unknown << skill;
@@ -73,7 +73,7 @@ QString characterSummaryText(const LibraryEntry &entry, const Catalogue &cat)
     QStringList lines;
     const QString classes = QStringList{fromAnsi(entry.class1), fromAnsi(entry.class2)}.join(QStringLiteral(" / "));
     lines << QStringLiteral("%1 – %2").arg(fromAnsi(entry.name), classes);
-    lines << QStringLiteral("%1 Fertigkeiten, davon %2 Elite").arg(entry.skills.size()).arg(s.elite);
+    lines << QStringLiteral("%1 Fertigkeiten, davon %2 Elite").arg(entry.skillCount()).arg(s.elite);
     lines << QStringLiteral("Nach Attribut: %1").arg(countsText(s.attributes));
     lines << QStringLiteral("Nach Kapitel: %1").arg(countsText(s.chapters));
     QStringList costs;

@@ -46,12 +46,15 @@ LibraryTable::LibraryTable(QObject *parent) : QAbstractTableModel(parent) {}
 void LibraryTable::setLibrary(const CharacterLibrary *library)
 {
     m_library = library;
+    // The search's row look-ups belong to the index's catalogue.
+    m_search = m_library && m_library->skillCatalogue() ? LibrarySearch(m_searchText, *m_library->skillCatalogue()) : LibrarySearch();
     refill();
 }
 
 void LibraryTable::setSearch(const QString &text)
 {
-    m_search = LibrarySearch(text);
+    m_searchText = text;
+    m_search = m_library && m_library->skillCatalogue() ? LibrarySearch(text, *m_library->skillCatalogue()) : LibrarySearch();
     refill();
 }
 
@@ -115,7 +118,7 @@ void LibraryTable::order()
         case ClassesColumn:
             return compareText(classesText(a), classesText(b));
         case SkillsColumn:
-            return qint64(a.skills.size()) - qint64(b.skills.size());
+            return qint64(a.skillCount()) - qint64(b.skillCount());
         case EliteColumn:
             return a.eliteCount - b.eliteCount;
         case FolderColumn:
@@ -177,7 +180,7 @@ QString LibraryTable::cellText(int row, int column) const
     case ClassesColumn:
         return classesText(*e);
     case SkillsColumn:
-        return e->foreign ? QString() : QString::number(e->skills.size());
+        return e->foreign ? QString() : QString::number(e->skillCount());
     case EliteColumn:
         return e->foreign ? QString() : QString::number(e->eliteCount);
     case ChangedColumn:

@@ -57,6 +57,7 @@ private:
     bool inFolder(const LibraryEntry &entry) const;
 
     const CharacterLibrary *m_library = nullptr;
+    QString m_searchText;
     LibrarySearch m_search;
     QString m_folder;
     QSet<QString> m_favourites;
