@@ -131,7 +131,7 @@ const char *const kSearchTexts[] = {"h", "held 42", "klasse:klasse3", "klasse:kl
                                     "xylophon"};
 
 // A keystroke: one search pass over the index; "vs_plain" divides it by a plain pass that only
-// touches every entry's search text.
+// touches every entry's name.
 void BM_LibrarySearchKeystroke(benchmark::State &state)
 {
     Tree &t = tree();
@@ -144,7 +144,7 @@ void BM_LibrarySearchKeystroke(benchmark::State &state)
     for (int p = 0; p < kPlainPasses; ++p) {
         qsizetype sum = 0;
         for (const LibraryEntry &e : library.entries())
-            sum += e.haystack.size() + e.eliteCount;
+            sum += e.name.size() + e.eliteCount;
         benchmark::DoNotOptimize(sum);
     }
     const double plain = (cpuSeconds() - plainStart) / kPlainPasses;

@@ -52,7 +52,7 @@ protected:
         library.scan(root(), catalogue());
         QStringList paths;
         for (const int i : librarySearch(library, LibrarySearch(text, catalogue())))
-            paths << library.entries()[size_t(i)].relativePath;
+            paths << library.entries()[size_t(i)].relativePath();
         return paths;
     }
 
@@ -66,21 +66,21 @@ TEST_F(CharacterLibraryTest, IndexesEveryCharacterFileOfTheTreeAndMarksFilesWith
     library.scan(root(), catalogue());
     const std::vector<LibraryEntry> &entries = library.entries();
     ASSERT_EQ(entries.size(), 4u);
-    EXPECT_EQ(entries[0].relativePath, QStringLiteral("notiz.fcd"));
+    EXPECT_EQ(entries[0].relativePath(), QStringLiteral("notiz.fcd"));
     EXPECT_TRUE(entries[0].foreign);
     EXPECT_TRUE(entries[0].name.isEmpty());
-    EXPECT_EQ(entries[1].relativePath, QStringLiteral("pve/heiler.fcd"));
-    EXPECT_EQ(entries[1].folder, QStringLiteral("pve"));
+    EXPECT_EQ(entries[1].relativePath(), QStringLiteral("pve/heiler.fcd"));
+    EXPECT_EQ(entries[1].folder(), QStringLiteral("pve"));
     EXPECT_EQ(entries[1].name, "Bruder Tuk");
     EXPECT_EQ(skillNames(entries[1], catalogue()), (QList<QByteArray>{"Heilung", "Schlag"}));
     EXPECT_EQ(entries[1].eliteCount, 1);
     EXPECT_EQ(entries[1].skillCount(), 2);
-    EXPECT_EQ(entries[2].relativePath, QString::fromUtf8("pve/tief/schläger.fcd"));
-    EXPECT_EQ(entries[2].folder, QStringLiteral("pve/tief"));
+    EXPECT_EQ(entries[2].relativePath(), QString::fromUtf8("pve/tief/schläger.fcd"));
+    EXPECT_EQ(entries[2].folder(), QStringLiteral("pve/tief"));
     EXPECT_EQ(entries[2].eliteCount, 0);
-    EXPECT_EQ(entries[3].relativePath, QStringLiteral("ruhig.fcd"));
+    EXPECT_EQ(entries[3].relativePath(), QStringLiteral("ruhig.fcd"));
     EXPECT_FALSE(entries[3].foreign);
-    EXPECT_EQ(entries[3].folder, QString());
+    EXPECT_EQ(entries[3].folder(), QString());
     EXPECT_EQ(library.folders(), (QStringList{QStringLiteral("leer"), QStringLiteral("pve"), QStringLiteral("pve/tief")}));
     // Listed, never changed.
     EXPECT_EQ(folder.readRaw(QStringLiteral("chars/notiz.fcd")), foreignBytes);
@@ -139,7 +139,7 @@ TEST_F(CharacterLibraryTest, ARescanSeesNewChangedAndRemovedFiles)
     library.scan(root(), catalogue());
     QStringList paths;
     for (const LibraryEntry &e : library.entries())
-        paths << e.relativePath;
+        paths << e.relativePath();
     EXPECT_EQ(paths, (QStringList{QStringLiteral("neu.fcd"), QStringLiteral("notiz.fcd"), QStringLiteral("pve/heiler.fcd"),
                                   QString::fromUtf8("pve/tief/schläger.fcd")}));
     const int i = library.indexOf(heiler);

@@ -264,7 +264,7 @@ TEST_P(LibraryWindow, ANewUserFindsOpensDuplicatesMovesAndTrashesACharacter)
     EXPECT_EQ(library->currentEntry()->path, copy);
 
     // Drag it onto another folder of the folder list.
-    const QString targetFolder = library->currentEntry()->folder == QLatin1String("Alt") ? QStringLiteral("PvP")
+    const QString targetFolder = library->currentEntry()->folder() == QLatin1String("Alt") ? QStringLiteral("PvP")
                                                                                        : QStringLiteral("Alt");
     QTreeWidgetItem *target = nullptr;
     for (QTreeWidgetItemIterator it(library->LiFolders); *it; ++it)

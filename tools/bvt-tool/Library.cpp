@@ -86,7 +86,7 @@ int library(const QStringList &args, QTextStream &out, QTextStream &err)
         const LibraryEntry &entry = index.entries()[size_t(i)];
         if (entry.foreign)
             continue;
-        out << "character=" << entry.relativePath << "\n";
+        out << "character=" << entry.relativePath() << "\n";
         ++printed;
     }
     return printed > 0 ? 0 : 1;

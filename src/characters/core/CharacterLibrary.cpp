@@ -77,17 +77,21 @@ void fillFromCharacter(LibraryEntry &entry, const CharacterData &data, const Cat
     }
 }
 
-QByteArray haystackOf(const LibraryEntry &entry)
+} // namespace
+
+QByteArray searchText(const LibraryEntry &entry)
 {
     QByteArray text = entry.name;
     text += '\n';
-    text += toAnsi(QFileInfo(entry.relativePath).fileName());
+    text += toAnsi(QStringView(entry.path).mid(entry.path.lastIndexOf(QLatin1Char('/')) + 1).toString());
     for (const QByteArray &skill : entry.unknownSkills) {
         text += '\n';
         text += skill;
     }
     return foldedText(text);
 }
+
+namespace {
 
 // The rows whose column text, folded, passes the test.
 std::vector<bool> rowsWhere(const Catalogue &cat, int column, const std::function<bool(const QByteArray &)> &test)
@@ -122,9 +126,11 @@ LibraryEntry readLibraryEntry(const QString &root, const QString &path, const Ca
     LibraryEntry entry;
     const QFileInfo info(path);
     entry.path = info.absoluteFilePath();
-    entry.relativePath = QDir(root).relativeFilePath(entry.path);
-    const qsizetype slash = entry.relativePath.lastIndexOf(QLatin1Char('/'));
-    entry.folder = slash < 0 ? QString() : entry.relativePath.left(slash);
+    const QString relative = QDir(root).relativeFilePath(entry.path);
+    if (entry.path.endsWith(relative))
+        entry.relativeStart = int(entry.path.size() - relative.size());
+    const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+    entry.folderLength = slash < 0 ? 0 : int(slash);
     entry.size = info.size();
     entry.modified = info.lastModified().toMSecsSinceEpoch();
     try {
@@ -136,7 +142,6 @@ LibraryEntry readLibraryEntry(const QString &root, const QString &path, const Ca
         // Unreadable (no permission, too large): listed like a file without a character.
         entry.foreign = true;
     }
-    entry.haystack = haystackOf(entry);
     return entry;
 }
 
@@ -200,10 +205,17 @@ void CharacterLibrary::scan(const QString &root, const Catalogue &cat)
         }
         toRead << file;
     }
-    for (LibraryEntry &e : readLibraryEntries(root, toRead, cat))
+    // Thousands of characters share a handful of class names: one text each.
+    QSet<QByteArray> classNames;
+    for (const LibraryEntry &e : entries)
+        classNames << e.class1 << e.class2;
+    for (LibraryEntry &e : readLibraryEntries(root, toRead, cat)) {
+        e.class1 = *classNames.insert(e.class1);
+        e.class2 = *classNames.insert(e.class2);
         entries.push_back(std::move(e));
+    }
     std::sort(entries.begin(), entries.end(),
-              [](const LibraryEntry &a, const LibraryEntry &b) { return a.relativePath < b.relativePath; });
+              [](const LibraryEntry &a, const LibraryEntry &b) { return a.relativeView() < b.relativeView(); });
     m_root = root;
     m_cat = &cat;
     m_entries = std::move(entries);
@@ -230,12 +242,22 @@ size_t CharacterLibrary::memoryBytes() const
 {
     size_t bytes = m_entries.capacity() * sizeof(LibraryEntry);
     for (const LibraryEntry &e : m_entries) {
-        bytes += size_t(e.path.capacity() + e.relativePath.capacity() + e.folder.capacity()) * sizeof(QChar);
-        bytes += size_t(e.name.capacity() + e.class1.capacity() + e.class2.capacity() + e.haystack.capacity());
+        bytes += size_t(e.path.capacity()) * sizeof(QChar);
+        // The class names are shared (scan): counted once below.
+        bytes += size_t(e.name.capacity());
         bytes += e.skillRows.capacity() * sizeof(int32_t);
         bytes += size_t(e.unknownSkills.capacity()) * sizeof(QByteArray);
         for (const QByteArray &s : e.unknownSkills)
             bytes += size_t(s.capacity());
+    }
+    QSet<const char *> classTexts;
+    for (const LibraryEntry &e : m_entries) {
+        for (const QByteArray *c : {&e.class1, &e.class2}) {
+            if (!classTexts.contains(c->constData())) {
+                classTexts.insert(c->constData());
+                bytes += size_t(c->capacity());
+            }
+        }
     }
     return bytes;
 }
@@ -276,8 +298,9 @@ bool LibrarySearch::anyRowIn(const LibraryEntry &entry, const RowSet &rows)
 
 bool LibrarySearch::matches(const LibraryEntry &entry) const
 {
+    const QByteArray text = m_words.isEmpty() ? QByteArray() : searchText(entry);
     for (qsizetype w = 0; w < m_words.size(); ++w) {
-        if (!entry.haystack.contains(m_words[w]) && !anyRowIn(entry, m_wordRows[size_t(w)]))
+        if (!text.contains(m_words[w]) && !anyRowIn(entry, m_wordRows[size_t(w)]))
             return false;
     }
     if (m_elite && entry.eliteCount == 0)

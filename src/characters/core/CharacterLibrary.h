@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <cstdint>
 #include <vector>
@@ -19,11 +20,14 @@ namespace bvt {
 class Catalogue;
 
 struct LibraryEntry {
-    // The file's absolute path, and its path below the library folder ('/'-separated).
+    // The file's absolute path. Its path below the library folder ('/'-separated) and the folder
+    // that holds it ("" for the library folder itself) are parts of it.
     QString path;
-    QString relativePath;
-    // The folder below the library folder that holds the file ("" for the library folder itself).
-    QString folder;
+    int relativeStart = 0;
+    int folderLength = 0;
+    QString relativePath() const { return path.mid(relativeStart); }
+    QStringView relativeView() const { return QStringView(path).mid(relativeStart); }
+    QString folder() const { return path.mid(relativeStart, folderLength); }
     qint64 size = 0;
     // Last change, milliseconds since the epoch (UTC).
     qint64 modified = 0;
@@ -37,12 +41,14 @@ struct LibraryEntry {
     std::vector<int32_t> skillRows;
     QList<QByteArray> unknownSkills;
     int eliteCount = 0;
-    // Folded name, file name and unknown skills, one per line; the catalogue's skill names are
-    // matched through their rows.
-    QByteArray haystack;
 
     int skillCount() const { return int(skillRows.size()) + int(unknownSkills.size()); }
 };
+
+// Folded name, file name and unknown skills, one per line: what the words of a search look in
+// besides the catalogue's skill names (matched through the rows). Made when a search needs it,
+// so the index does not keep a second copy of these texts.
+QByteArray searchText(const LibraryEntry &entry);
 
 // The entry's skills by name, in the editor's order.
 QList<QByteArray> skillNames(const LibraryEntry &entry, const Catalogue &cat);

@@ -24,7 +24,7 @@ const QString kWarning = QString::fromUtf8("⚠ ");
 QString shownName(const LibraryEntry &e)
 {
     if (e.foreign)
-        return QStringLiteral("%1 (%2)").arg(QFileInfo(e.relativePath).fileName(), LibraryTable::kForeignText);
+        return QStringLiteral("%1 (%2)").arg(QFileInfo(e.relativePath()).fileName(), LibraryTable::kForeignText);
     return fromAnsi(e.name);
 }
 
@@ -81,7 +81,7 @@ void LibraryTable::setTouched(const QSet<QString> &paths)
 
 bool LibraryTable::inFolder(const LibraryEntry &entry) const
 {
-    return m_folder.isEmpty() || entry.folder == m_folder || entry.folder.startsWith(m_folder + QLatin1Char('/'));
+    return m_folder.isEmpty() || entry.folder() == m_folder || entry.folder().startsWith(m_folder + QLatin1Char('/'));
 }
 
 void LibraryTable::refill()
@@ -122,7 +122,7 @@ void LibraryTable::order()
         case EliteColumn:
             return a.eliteCount - b.eliteCount;
         case FolderColumn:
-            return compareText(a.folder, b.folder);
+            return compareText(a.folder(), b.folder());
         default:
             return a.modified < b.modified ? -1 : a.modified > b.modified ? 1 : 0;
         }
@@ -137,7 +137,7 @@ void LibraryTable::order()
         const qint64 c = compare(a, b);
         if (c != 0)
             return m_sortOrder == Qt::AscendingOrder ? c < 0 : c > 0;
-        return a.relativePath < b.relativePath;
+        return a.relativeView() < b.relativeView();
     });
 }
 
@@ -187,7 +187,7 @@ QString LibraryTable::cellText(int row, int column) const
         return QLocale(QLocale::German, QLocale::Germany)
             .toString(QDateTime::fromMSecsSinceEpoch(e->modified), QStringLiteral("dd.MM.yyyy HH:mm"));
     case FolderColumn:
-        return e->folder;
+        return e->folder();
     default:
         return {};
     }
@@ -204,7 +204,7 @@ QVariant LibraryTable::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole:
         if (m_touched.contains(e->path) && index.column() == NameColumn)
             return kTouchedTip;
-        return e->relativePath;
+        return e->relativePath();
     case Qt::TextAlignmentRole:
         if (index.column() == SkillsColumn || index.column() == EliteColumn)
             return int(Qt::AlignRight | Qt::AlignVCenter);

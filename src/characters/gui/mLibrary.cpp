@@ -484,8 +484,8 @@ void TLibrary::TrashCurrent()
         Dialogs::error(inEditorText(path));
         return;
     }
-    const QString what = entry->foreign ? entry->relativePath
-                                        : QStringLiteral("%1 (%2)").arg(fromAnsi(entry->name), entry->relativePath);
+    const QString what = entry->foreign ? entry->relativePath()
+                                        : QStringLiteral("%1 (%2)").arg(fromAnsi(entry->name), entry->relativePath());
     if (!Dialogs::askYesNo(QString::fromUtf8("„%1“ in den Papierkorb legen?").arg(what), QStringLiteral("Papierkorb")))
         return;
     const LibraryActionResult r = trashCharacterFile(path);
@@ -566,7 +566,7 @@ void TLibrary::contextMenuEvent(QContextMenuEvent *event)
     for (const QString &folder : QStringList{QString()} + m_library.folders()) {
         addDeferredEntry(move, folder.isEmpty() ? kMainFolder : folder, {}, this,
                          [this, path, folder] { runGuarded([&] { moveFiles({path}, folder); }); })
-            ->setEnabled(!path.isEmpty() && (!current || current->folder != folder));
+            ->setEnabled(!path.isEmpty() && (!current || current->folder() != folder));
     }
     entry(QStringLiteral("Neuer Ordner ..."));
     entry(QStringLiteral("In den Papierkorb ..."));
