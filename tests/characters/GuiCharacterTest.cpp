@@ -99,8 +99,8 @@ TEST_F(GuiCharacter, ControlsSitAtTheirPlacesDressedFromTheCharacterSection)
         {editor->BtAdd, "BtAdd", QRect(272, 232, 33, 201)},
         {editor->BtRemove, "BtRemove", QRect(272, 438, 33, 201)},
         // The search box of each side takes the top of the lengthened list's place.
-        {editor->EdSearchLeft, "EdSearchLeft", QRect(8, 296, 140, 21)},
-        {editor->ChOwnClasses, "ChOwnClasses", QRect(152, 296, 113, 21)},
+        {editor->EdSearchLeft, "EdSearchLeft", QRect(8, 296, 120, 21)},
+        {editor->ChOwnClasses, "ChOwnClasses", QRect(132, 296, 133, 21)},
         {editor->LiLeft, "LiLeft", QRect(8, 320, 257, 319)},
         {editor->EdSearchRight, "EdSearchRight", QRect(312, 296, 257, 21)},
         {editor->LiRight, "LiRight", QRect(312, 320, 257, 319)},

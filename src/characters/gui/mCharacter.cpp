@@ -347,7 +347,7 @@ void TCharacter::createControls()
     BtGoFgrRight = addPicture(QStringLiteral("BtGoFgrRight"), QRect(312, 614, 257, 25));
 
     static const SideLayout layouts[] = {
-        {EditorSide::Left, "Left", 8, QRect(8, 296, 140, 21), QRect(8, 320, 257, 319), QRect(208, 218, 57, 12),
+        {EditorSide::Left, "Left", 8, QRect(8, 296, 120, 21), QRect(8, 320, 257, 319), QRect(208, 218, 57, 12),
          QRect(9, 121, 65, 65),
          QRect(80, 120, 209, 66), DetailPane::Left, &TCharacter::CoClassLeft, &TCharacter::CoTypeLeft,
          &TCharacter::CoAttributeLeft, &TCharacter::CoUnitLeft, &TCharacter::LiLeft, &TCharacter::EdSearchLeft,
@@ -382,8 +382,12 @@ void TCharacter::createControls()
             Modified = true;
             classesChanged();
         });
-    ChOwnClasses = addControl<QCheckBox>(this, QStringLiteral("ChOwnClasses"), QRect(152, 296, 113, 21));
+    ChOwnClasses = addControl<QCheckBox>(this, QStringLiteral("ChOwnClasses"), QRect(132, 296, 133, 21));
     ChOwnClasses->setText(QStringLiteral("Nur eigene Klassen"));
+    // On the design's background, in its text colour like the labels.
+    QPalette switchColours = ChOwnClasses->palette();
+    switchColours.setColor(QPalette::WindowText, styleColor(GetStyleColor(false)));
+    ChOwnClasses->setPalette(switchColours);
     ChOwnClasses->setToolTip(QString::fromUtf8("Links nur die Fertigkeiten der beiden Klassen und die klassenlosen"));
     ChOwnClasses->setFont(characterWindowFont(kControlFontPixels));
     connect(ChOwnClasses, &QCheckBox::toggled, this, [this](bool on) { runGuarded([this, on] { setOwnClassesOnly(on); }); });
