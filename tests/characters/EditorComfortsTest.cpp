@@ -106,7 +106,8 @@ TEST_F(EditorComforts, MovesUndoAndRedoBackToTheLastSave)
             enabled << action->text();
     EXPECT_EQ(enabled, (QStringList{QStringLiteral("Speichern"), QStringLiteral("Speichern unter ..."),
                                     QStringLiteral("Als Charakter-Code kopieren"), QStringLiteral("Als Link kopieren"),
-                                    QString::fromUtf8("Als Text für Foren kopieren")}));
+                                    QString::fromUtf8("Als Text für Foren kopieren"), QStringLiteral("Als BBCode kopieren"),
+                                    QStringLiteral("Als Markdown kopieren"), QStringLiteral("Als Bild speichern ...")}));
 }
 
 TEST_F(EditorComforts, TheCharacterGoesToTheClipboardAsCodeLinkOrForumText)
@@ -279,13 +280,14 @@ TEST_F(EditorComforts, SearchMovesUndoCopyAndSaveWorkFromTheKeyboardAlone)
     ASSERT_TRUE(read.character) << read.error.toStdString();
     EXPECT_EQ(*read.character, editor->currentCharacter());
 
-    // The window's menu from a list: down to "Als Text für Foren kopieren".
+    // The window's menu from a list: up past the three export entries to "Als Text für Foren kopieren".
     test::pressKey(QKeyCombination(Qt::Key_Tab));
     ASSERT_EQ(focus(), editor->LiRight);
     menu = test::openContextMenuByKey();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->parent(), editor);
-    test::pressKey(QKeyCombination(Qt::Key_Up));
+    for (int i = 0; i < 4; ++i)
+        test::pressKey(QKeyCombination(Qt::Key_Up));
     ASSERT_EQ(menu->activeAction()->text(), QString::fromUtf8("Als Text für Foren kopieren"));
     test::pressKey(QKeyCombination(Qt::Key_Return));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), characterForumText(editor->currentCharacter()));

@@ -343,3 +343,29 @@ TEST_F(EditorModel, SaveAsCollidesOnlyWithAFileThatAnotherEditorHasOpen)
     EXPECT_FALSE(fileInUseByOther(QStringLiteral("/c/Held.fcd"), QStringLiteral("/c/Held.fcd"), tracking));
     EXPECT_FALSE(fileInUseByOther(QStringLiteral("/c/Neu.fcd"), QStringLiteral("/c/Held.fcd"), tracking));
 }
+
+TEST_F(EditorModel, OwnClassesOnlyLimitsTheOfferToTheTwoClassesAndMarksTheRest)
+{
+    model.openCharacter({"Blitz", "Heilung", "Unbekannt"});
+    model.setOwnClassesOnly(true, "Magier", "Keine");
+    ASSERT_TRUE(model.filter(EditorSide::Left, kNoFilter));
+    EXPECT_EQ(left(), (Names{"Eisspeer", "Feuerball"}));
+    // A skill of another class moved out of the character is not offered either.
+    EXPECT_EQ(moveLeft({"Heilung"}), Names{"Heilung"});
+    EXPECT_EQ(left(), (Names{"Eisspeer", "Feuerball"}));
+    EXPECT_EQ(moveLeft({"Blitz"}), Names{});
+    EXPECT_EQ(left(), (Names{"Blitz", "Eisspeer", "Feuerball"}));
+
+    struct Case {
+        const char *skill;
+        bool outside;
+    };
+    for (const Case c : {Case{"Blitz", false}, Case{"heilung", true}, Case{"Schlag", true}, Case{"Unbekannt", false}})
+        EXPECT_EQ(model.outsideClasses(c.skill, "Magier", "Keine"), c.outside) << c.skill;
+    EXPECT_FALSE(model.outsideClasses("Heilung", "Magier", "M\xF6nch"));
+
+    // Off again: the whole catalogue but the character's skills.
+    model.setOwnClassesOnly(false, "Magier", "Keine");
+    ASSERT_TRUE(model.filter(EditorSide::Left, kNoFilter));
+    EXPECT_EQ(left(), (Names{"axtwurf", "Blitz", "Eisspeer", "Feuerball", "Gebet", "Heilung", "Schlag"}));
+}

@@ -73,5 +73,32 @@ TEST_F(ForumTextTest, CostNamesComeFromTheLanguageFileWithGermanDefaults)
     EXPECT_EQ(characterForumText(data, cat), QString::fromUtf8("Thorgrim – Krieger / Mönch\n"));
 }
 
+TEST_F(ForumTextTest, BBCodeAndMarkdownPostsCarryTheGroupsAndTheShareCode)
+{
+    data.skills = {"Klingenwirbel", "schildwall", "Unbekannt"};
+    EXPECT_EQ(characterForumPost(data, cat, ForumFormat::BBCode, QStringLiteral("BVT1-abc")),
+              QString::fromUtf8("[b]Thorgrim[/b] – Krieger / Mönch\n"
+                                "\n[b]Taktik[/b]\n[list]\n[*]Schildwall (Energie 5, Aktivierung 1, Wiederaufladung 30)\n[/list]\n"
+                                "\n[b]Schwertkunst[/b]\n[list]\n[*]Klingenwirbel (Energie 10, Wiederaufladung 20)\n[/list]\n"
+                                "\n[b]Nicht im Katalog[/b]\n[list]\n[*]Unbekannt\n[/list]\n"
+                                "\nCode: [code]BVT1-abc[/code]\n"));
+    EXPECT_EQ(characterForumPost(data, cat, ForumFormat::Markdown, {}).toStdString(),
+              QString::fromUtf8("**Thorgrim** – Krieger / Mönch\n"
+                                "\n**Taktik**\n- Schildwall (Energie 5, Aktivierung 1, Wiederaufladung 30)\n"
+                                "\n**Schwertkunst**\n- Klingenwirbel (Energie 10, Wiederaufladung 20)\n"
+                                "\n**Nicht im Katalog**\n- Unbekannt\n").toStdString());
+}
+
+TEST_F(ForumTextTest, TextsOfTheCharacterAddNoMarkup)
+{
+    data.name = "[url=http://x]*Klick*[/url]";
+    data.skills = {};
+    const QString bb = characterForumPost(data, cat, ForumFormat::BBCode, {});
+    EXPECT_FALSE(bb.contains(QStringLiteral("[url"))) << bb.toStdString();
+    EXPECT_TRUE(bb.startsWith(QString::fromUtf8("[b]［url=http://x］*Klick*［/url］[/b]"))) << bb.toStdString();
+    const QString md = characterForumPost(data, cat, ForumFormat::Markdown, {});
+    EXPECT_TRUE(md.startsWith(QStringLiteral("**\\[url=http://x\\]\\*Klick\\*\\[/url\\]**"))) << md.toStdString();
+}
+
 } // namespace
 } // namespace bvt::test

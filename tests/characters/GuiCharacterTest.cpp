@@ -12,6 +12,7 @@
 #include "data/IniFile.h"
 #include "app/gui/ProgramWindows.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QTextEdit>
 #include <QTimer>
@@ -90,7 +91,8 @@ TEST_F(GuiCharacter, ControlsSitAtTheirPlacesDressedFromTheCharacterSection)
         {editor->BtAdd, "BtAdd", QRect(272, 232, 33, 201)},
         {editor->BtRemove, "BtRemove", QRect(272, 438, 33, 201)},
         // The search box of each side takes the top of the lengthened list's place.
-        {editor->EdSearchLeft, "EdSearchLeft", QRect(8, 296, 257, 21)},
+        {editor->EdSearchLeft, "EdSearchLeft", QRect(8, 296, 120, 21)},
+        {editor->ChOwnClasses, "ChOwnClasses", QRect(132, 296, 133, 21)},
         {editor->LiLeft, "LiLeft", QRect(8, 320, 257, 319)},
         {editor->EdSearchRight, "EdSearchRight", QRect(312, 296, 257, 21)},
         {editor->LiRight, "LiRight", QRect(312, 320, 257, 319)},
@@ -797,4 +799,19 @@ TEST_F(GuiCharacter, TheProgramsWindowHooksOpenEditorsAndDialogs)
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(main->EditorCount, 1);
     TMain::setWindowOpener(nullptr);
+}
+
+TEST_F(GuiCharacter, TheSwitchOwnClassesOnlyFollowsTheClassBoxes)
+{
+    TCharacter *editor = newEditor("Held", "Magier", "Keine");
+    EXPECT_FALSE(editor->ChOwnClasses->isChecked());
+    EXPECT_EQ(editor->ChOwnClasses->text(), QStringLiteral("Nur eigene Klassen"));
+    EXPECT_EQ(rows(editor->LiLeft).size(), 7);
+    editor->ChOwnClasses->setChecked(true);
+    EXPECT_EQ(rows(editor->LiLeft), (QStringList{QStringLiteral("Blitz"), QStringLiteral("Eisspeer"), QStringLiteral("Feuerball")}));
+    // The switch is no part of the character.
+    EXPECT_FALSE(editor->Modified);
+    editor->ChOwnClasses->setChecked(false);
+    EXPECT_EQ(rows(editor->LiLeft).size(), 7);
+    editor->close();
 }

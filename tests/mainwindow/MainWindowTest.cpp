@@ -48,6 +48,7 @@ public:
     void openUpdater() override { opened << QStringLiteral("updates"); }
     void openCharacterFromCode(const QString &code) override { opened << QStringLiteral("code ") + code; }
     void openCatalogueChanges() override { opened << QStringLiteral("changes"); }
+    void openLibrary() override { opened << QStringLiteral("library"); }
     QStringList opened;
 };
 
@@ -433,13 +434,13 @@ QStringList entryTexts(QMenu *menu)
 
 } // namespace
 
-TEST_F(MainWindow, KeysOpenTheNewCharacterDialogTheOpenDialogAndACodeFromEveryWindow)
+TEST_F(MainWindow, KeysOpenTheNewCharacterDialogTheOpenDialogTheLibraryAndACodeFromEveryWindow)
 {
     auto main = makeMain();
     const struct {
         QKeyCombination key;
         const char *opened;
-    } keys[] = {{Qt::CTRL | Qt::Key_N, "names"}, {Qt::CTRL | Qt::Key_O, "character "}};
+    } keys[] = {{Qt::CTRL | Qt::Key_N, "names"}, {Qt::CTRL | Qt::Key_O, "character "}, {Qt::CTRL | Qt::Key_B, "library"}};
     FileDialogs::queueFileName(folder.path(QStringLiteral("Held.fcd")));
     for (const auto &k : keys) {
         QAction *action = test::actionForKey(main.get(), QKeySequence(k.key));
@@ -509,14 +510,14 @@ TEST_F(MainWindow, TheContextMenuOffersTheLastCharactersAndDropsOnesThatAreGone)
 
     std::unique_ptr<QMenu> menu(main->createContextMenu());
     const QStringList texts = entryTexts(menu.get());
-    ASSERT_EQ(texts.size(), 11) << texts.join(u'|').toStdString();
-    EXPECT_EQ(texts.mid(0, 9), (QStringList{QStringLiteral("Neuer Charakter"), QStringLiteral("Charakter laden ..."),
-                                            QString::fromUtf8("Charakter aus Code öffnen"),
-                                            QStringLiteral("Fertigkeitenliste"), QStringLiteral("Updates"),
-                                            QString::fromUtf8("Katalogänderungen"), QStringLiteral("Design wechseln"),
-                                            QStringLiteral("Minimieren"), QString::fromUtf8("Schließen")}));
-    EXPECT_TRUE(texts[9].startsWith(QStringLiteral("&1  neu && mehr.fcd  ("))) << texts[9].toStdString();
-    EXPECT_TRUE(texts[10].startsWith(QStringLiteral("&2  alt.fcd  ("))) << texts[10].toStdString();
+    ASSERT_EQ(texts.size(), 12) << texts.join(u'|').toStdString();
+    EXPECT_EQ(texts.mid(0, 10), (QStringList{QStringLiteral("Neuer Charakter"), QStringLiteral("Charakter laden ..."),
+                                             QString::fromUtf8("Charakter aus Code öffnen"), QStringLiteral("Charaktere ..."),
+                                             QStringLiteral("Fertigkeitenliste"), QStringLiteral("Updates"),
+                                             QString::fromUtf8("Katalogänderungen"), QStringLiteral("Design wechseln"),
+                                             QStringLiteral("Minimieren"), QString::fromUtf8("Schließen")}));
+    EXPECT_TRUE(texts[10].startsWith(QStringLiteral("&1  neu && mehr.fcd  ("))) << texts[10].toStdString();
+    EXPECT_TRUE(texts[11].startsWith(QStringLiteral("&2  alt.fcd  ("))) << texts[11].toStdString();
 
     menu->findChild<QAction *>(QStringLiteral("Recent1"))->trigger();
     QCoreApplication::processEvents();

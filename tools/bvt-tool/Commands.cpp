@@ -7,6 +7,7 @@
 
 #include "Character.h"
 #include "Keys.h"
+#include "Library.h"
 #include "Search.h"
 #include "ShareCodeTool.h"
 #include "Server.h"
@@ -53,6 +54,8 @@ const std::map<QString, Entry> &commands()
         {QStringLiteral("synth"), {synth, "synth N OUT [--with SRC]  write a synthetic catalogue of N skills as plain sources"}},
         {QStringLiteral("character"), {character, "character FILE [--program FOLDER] [--raw]  print a character file as the editor loads it"}},
         {QStringLiteral("search"), {search, "search FOLDER TEXT [--raw]  the skills whose name or description contains TEXT"}},
+        {QStringLiteral("library"), {library, "library FOLDER [--search TEXT] [--program F] [--raw]  the characters below FOLDER that the library's search finds\n"
+                                              "                       (character=PATH sorted by path; exit 0 some, 1 none, 2 error)"}},
         {QStringLiteral("share-code"), {shareCode, "share-code FILE [--program FOLDER] [--raw]  print the share code of a character file"}},
         {QStringLiteral("from-share-code"), {fromShareCode, "from-share-code CODE OUT [--program FOLDER] [--raw]  write the character of a share code (CODE - reads stdin)"}},
         {QStringLiteral("serve"), {serve, "serve TREE [--port N] [--bind ADDRESS]  serve a service tree over HTTP"}},

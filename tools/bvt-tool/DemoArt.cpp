@@ -82,6 +82,10 @@ const ControlArt kControls[] = {
     {"Changes", "ImCol8", {354, 351, 223, 18}, Kind::Header, "Jetzt"},
     {"Changes", "BtOpen", {472, 570, 105, 25}, Kind::Button, "Öffnen"},
 
+    {"Library", "ImBackground", {0, 0, 760, 620}, Kind::Background, ""},
+    {"Library", "ImClose", {728, 8, 22, 22}, Kind::Close, ""},
+    {"Library", "BtFolder", {640, 42, 112, 23}, Kind::Button, "Ordner …"},
+
     {"Names", "ImBackground", {0, 0, 300, 150}, Kind::Background, ""},
     {"Names", "ImClose", {272, 8, 22, 22}, Kind::Close, ""},
     {"Names", "BtCreate", {16, 112, 129, 25}, Kind::Button, "Erstellen"},
@@ -144,6 +148,13 @@ const Element kElements[] = {
     {"Changes", nullptr, El::Slot, {7, 471, 282, 78}, "", 0},
     {"Changes", nullptr, El::Slot, {296, 471, 282, 78}, "", 0},
     {"Changes", nullptr, El::Slot, {7, 569, 459, 73}, "", 0},
+
+    {"Library", nullptr, El::Title, {12, 6, 500, 32}, "Brevant – Charaktere", 20},
+    {"Library", nullptr, El::Panel, {4, 40, 752, 382}, "", 0},
+    {"Library", nullptr, El::Slot, {7, 69, 172, 350}, "", 0},
+    {"Library", nullptr, El::Slot, {185, 95, 568, 324}, "", 0},
+    {"Library", nullptr, El::Panel, {4, 422, 752, 194}, "", 0},
+    {"Library", nullptr, El::Slot, {7, 441, 746, 172}, "", 0},
 
     {"Names", nullptr, El::Title, {14, 6, 250, 28}, "Neuer Charakter", 18},
     {"Names", nullptr, El::Panel, {8, 42, 284, 102}, "", 0},

@@ -11,7 +11,7 @@ namespace bvt {
 
 namespace {
 
-constexpr size_t WindowKinds = size_t(ProgramWindow::JournalRestore) + 1;
+constexpr size_t WindowKinds = size_t(ProgramWindow::Library) + 1;
 
 // Filled by registrations that run before main, so it must exist before its first use.
 std::array<WindowFactory, WindowKinds> &factories()
@@ -82,5 +82,7 @@ void ProgramWindows::openCharacterFromCode(const QString &code) { open(ProgramWi
 void ProgramWindows::openCatalogueChanges() { open(ProgramWindow::CatalogueChanges); }
 
 void ProgramWindows::offerJournalRestore() { open(ProgramWindow::JournalRestore); }
+
+void ProgramWindows::openLibrary() { open(ProgramWindow::Library); }
 
 } // namespace bvt

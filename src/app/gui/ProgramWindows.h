@@ -19,6 +19,7 @@ class QWidget;
 namespace bvt {
 
 // CharacterFromCode: a character editor for a share code (the factory gets the code as its text).
+// Library: the character library "Charaktere".
 // JournalRestore: the offer to restore the editors that the last run left unsaved (and those editors).
 enum class ProgramWindow {
     SkillList,
@@ -27,7 +28,8 @@ enum class ProgramWindow {
     Updater,
     CharacterFromCode,
     CatalogueChanges,
-    JournalRestore
+    JournalRestore,
+    Library
 };
 
 // Creates and shows one window. path: the character file for ProgramWindow::Character (already
@@ -54,6 +56,7 @@ public:
     void openCharacterFromCode(const QString &code) override;
     void openCatalogueChanges() override;
     void offerJournalRestore() override;
+    void openLibrary() override;
 };
 
 // The windows that exist once at most (the start window, the main window, the skill list, the

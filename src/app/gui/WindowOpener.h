@@ -25,6 +25,8 @@ public:
     // Asks whether to restore the character editors that the last run left unsaved (crash, kill,
     // power cut), and opens them when the user wants.
     virtual void offerJournalRestore() {}
+    // The character library (TLibrary); one at a time.
+    virtual void openLibrary() {}
 };
 
 } // namespace bvt

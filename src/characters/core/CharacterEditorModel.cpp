@@ -1,5 +1,7 @@
 #include "characters/core/CharacterEditorModel.h"
 
+#include "characters/core/CharacterChecks.h"
+
 #include "platform/core/TextCodec.h"
 #include "data/IniFile.h"
 #include "data/Numbers.h"
@@ -158,7 +160,7 @@ void CharacterEditorModel::openCharacter(const QList<QByteArray> &skills, const 
     offered.reserve(m_cat.rowCount());
     for (int row = 0; row < m_cat.rowCount(); ++row) {
         const QByteArrayView name = m_cat.cell(Catalogue::Name, row);
-        if (!taken.contains(skillKey(name)))
+        if (!taken.contains(skillKey(name)) && offeredByClass(row))
             offered.append(name.toByteArray());
     }
     sortSkillNames(offered);
@@ -198,7 +200,7 @@ std::optional<QList<QByteArray>> CharacterEditorModel::leftPass(const FilterText
     names.reserve(qsizetype(rows->size()));
     for (const int row : *rows) {
         const QByteArrayView name = m_cat.cell(Catalogue::Name, row);
-        if (!taken.contains(skillKey(name)))
+        if (!taken.contains(skillKey(name)) && offeredByClass(row))
             names.append(name.toByteArray());
     }
     if (FilterMatch(boxes).filtersNothing())
@@ -272,7 +274,9 @@ QList<QByteArray> CharacterEditorModel::move(EditorSide from, const QList<int> &
             movedOut.insert(skillKey(name));
             removeSkill(name);
         }
-        (passes(name, destination) ? shown : hidden).append(name);
+        const int catalogueRow = m_cat.column(Catalogue::Name).indexOfIgnoreCase(name);
+        const bool offered = from == EditorSide::Left || catalogueRow < 0 || offeredByClass(catalogueRow);
+        (offered && passes(name, destination) ? shown : hidden).append(name);
     }
     // The copies that were not selected leave the right list as well.
     for (int row = 0; row < source.size() && !movedOut.isEmpty(); ++row)
@@ -281,6 +285,30 @@ QList<QByteArray> CharacterEditorModel::move(EditorSide from, const QList<int> &
     source.removeRowsAt(places);
     list(otherSide(from)).insertNames(shown);
     return hidden;
+}
+
+void CharacterEditorModel::setOwnClassesOnly(bool on, const QByteArray &class1, const QByteArray &class2)
+{
+    m_ownClassesOnly = on;
+    m_class1 = class1;
+    m_class2 = class2;
+}
+
+bool CharacterEditorModel::offeredByClass(int row) const
+{
+    if (!m_ownClassesOnly)
+        return true;
+    const QByteArrayView skillClass = m_cat.cell(Catalogue::Class, row);
+    return skillClass == kNoClass || skillClass == m_class1 || skillClass == m_class2;
+}
+
+bool CharacterEditorModel::outsideClasses(QByteArrayView name, const QByteArray &class1, const QByteArray &class2) const
+{
+    const int row = m_cat.column(Catalogue::Name).indexOfIgnoreCase(name);
+    if (row < 0)
+        return false;
+    const QByteArrayView skillClass = m_cat.cell(Catalogue::Class, row);
+    return skillClass != kNoClass && skillClass != class1 && skillClass != class2;
 }
 
 void CharacterEditorModel::restoreSkills(const EditorSkills &state, const FilterTexts &left, const FilterTexts &right)

@@ -94,6 +94,15 @@ public:
     // Returns those hidden names.
     QList<QByteArray> move(EditorSide from, const QList<int> &rows, const FilterTexts &destination);
 
+    // "Nur eigene Klassen": the left list offers only the skills of the two classes and the
+    // classless ones ("Keine"), and names the catalogue lacks. Off at first. Takes effect with the
+    // next pass of the left side.
+    void setOwnClassesOnly(bool on, const QByteArray &class1, const QByteArray &class2);
+    bool ownClassesOnly() const { return m_ownClassesOnly; }
+    // Whether the catalogue skill of this name belongs to neither class and is not classless
+    // (false for a name the catalogue lacks).
+    bool outsideClasses(QByteArrayView name, const QByteArray &class1, const QByteArray &class2) const;
+
     // The state that moves change, and putting one back (undo and redo); both lists are then
     // filled anew under the sides' texts.
     EditorSkills skillsState() const { return {m_skills, m_released}; }
@@ -108,11 +117,15 @@ private:
     void addSkill(const QByteArray &name);
     void removeSkill(const QByteArray &name);
     bool inCatalogue(const QByteArray &name) const;
+    bool offeredByClass(int row) const;
 
     const Catalogue &m_cat;
     QList<QByteArray> m_skills;
     QList<QByteArray> m_released;
     std::array<SkillNameList, 2> m_lists;
+    bool m_ownClassesOnly = false;
+    QByteArray m_class1;
+    QByteArray m_class2;
     // Counts changes of the character's skills; a running pass compares it.
     uint64_t m_generation = 0;
 };

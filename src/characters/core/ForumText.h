@@ -22,4 +22,12 @@ class Catalogue;
 QString characterForumText(const CharacterData &data);
 QString characterForumText(const CharacterData &data, const Catalogue &cat);
 
+// The same text marked up for a forum: BBCode ([b], [list], [*], the code in [code]) or Markdown
+// (**…**, "- " items, the code in backticks), the share code closing it (left out when empty).
+// Texts from the character cannot add markup: in BBCode their brackets become ［ ］, in Markdown
+// the characters that mark up are escaped with a backslash.
+enum class ForumFormat { BBCode, Markdown };
+QString characterForumPost(const CharacterData &data, const Catalogue &cat, ForumFormat format,
+                           const QString &shareCode);
+
 } // namespace bvt

@@ -10,6 +10,7 @@
 #include "characters/core/ForumText.h"
 #include "characters/core/ShareCode.h"
 #include "characters/core/ShareLink.h"
+#include "characters/gui/CharacterPicture.h"
 #include "characters/gui/CharacterControls.h"
 #include "characters/gui/CharacterFileDialogs.h"
 #include "app/core/RecentFiles.h"
@@ -38,6 +39,7 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QCloseEvent>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -112,7 +114,12 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         FixedRowHeight::initStyleOption(option, index);
-        if (!m_editor->isMarked(toAnsi(index.data().toString())))
+        const QByteArray name = toAnsi(index.data().toString());
+        if (m_editor->isOutsideClasses(name)) {
+            option->font.setItalic(true);
+            option->palette.setColor(QPalette::Text, QColor(0, 70, 160));
+        }
+        if (!m_editor->isMarked(name))
             return;
         option->backgroundBrush = QColor(255, 214, 150);
         option->palette.setColor(QPalette::Text, QColor(120, 40, 0));
@@ -342,7 +349,7 @@ void TCharacter::createControls()
     BtGoFgrRight = addPicture(QStringLiteral("BtGoFgrRight"), QRect(312, 614, 257, 25));
 
     static const SideLayout layouts[] = {
-        {EditorSide::Left, "Left", 8, QRect(8, 296, 257, 21), QRect(8, 320, 257, 319), QRect(208, 218, 57, 12),
+        {EditorSide::Left, "Left", 8, QRect(8, 296, 120, 21), QRect(8, 320, 257, 319), QRect(208, 218, 57, 12),
          QRect(9, 121, 65, 65),
          QRect(80, 120, 209, 66), DetailPane::Left, &TCharacter::CoClassLeft, &TCharacter::CoTypeLeft,
          &TCharacter::CoAttributeLeft, &TCharacter::CoUnitLeft, &TCharacter::LiLeft, &TCharacter::EdSearchLeft,
@@ -373,7 +380,19 @@ void TCharacter::createControls()
     connect(BtRemove, &PictureControl::clicked, this, &TCharacter::MoveLeft);
     connect(EdName, &QLineEdit::textChanged, this, [this] { Modified = true; });
     for (ClassBox *box : {m_class1, m_class2})
-        connect(box, &ClassBox::userChanged, this, [this] { Modified = true; });
+        connect(box, &ClassBox::userChanged, this, [this] {
+            Modified = true;
+            classesChanged();
+        });
+    ChOwnClasses = addControl<QCheckBox>(this, QStringLiteral("ChOwnClasses"), QRect(132, 296, 133, 21));
+    ChOwnClasses->setText(QStringLiteral("Nur eigene Klassen"));
+    // On the design's background, in its text colour like the labels.
+    QPalette switchColours = ChOwnClasses->palette();
+    switchColours.setColor(QPalette::WindowText, styleColor(GetStyleColor(false)));
+    ChOwnClasses->setPalette(switchColours);
+    ChOwnClasses->setToolTip(QString::fromUtf8("Links nur die Fertigkeiten der beiden Klassen und die klassenlosen"));
+    ChOwnClasses->setFont(characterWindowFont(kControlFontPixels));
+    connect(ChOwnClasses, &QCheckBox::toggled, this, [this](bool on) { runGuarded([this, on] { setOwnClassesOnly(on); }); });
 
     LbTitle = addControl<QLabel>(this, QStringLiteral("LbTitle"), QRect(322, 12, 214, 22));
     LbTitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -732,6 +751,8 @@ void TCharacter::setCharacterTexts(const CharacterData &character)
     EdName->setText(fromAnsi(character.name));
     m_class1->setText(character.class1);
     m_class2->setText(character.class2);
+    // The next pass of the left side limits by these classes.
+    m_model.setOwnClassesOnly(m_model.ownClassesOnly(), m_class1->text(), m_class2->text());
     for (Side &s : m_sides)
         s.filters->setTexts(sideFilters(character, s.which));
 }
@@ -767,6 +788,29 @@ void TCharacter::markChangedSkills(const QList<QByteArray> &names)
         m_markedKeys.insert(skillKey(name));
     LiRight->setToolTip(names.isEmpty() ? QString() : kMarkedHint);
     LiRight->viewport()->update();
+}
+
+bool TCharacter::isOutsideClasses(QByteArrayView name) const
+{
+    return m_model.outsideClasses(name, m_class1->text(), m_class2->text());
+}
+
+void TCharacter::setOwnClassesOnly(bool on)
+{
+    if (ChOwnClasses->isChecked() != on) {
+        // The box's own signal comes back here.
+        ChOwnClasses->setChecked(on);
+        return;
+    }
+    m_model.setOwnClassesOnly(on, m_class1->text(), m_class2->text());
+    filterSide(EditorSide::Left, false, true);
+}
+
+void TCharacter::classesChanged()
+{
+    LiRight->viewport()->update();
+    if (m_model.ownClassesOnly())
+        setOwnClassesOnly(true);
 }
 
 bool TCharacter::isMarked(QByteArrayView name) const
@@ -1149,6 +1193,18 @@ QMenu *TCharacter::createContextMenu()
     addDeferredEntry(menu, m_copyCode);
     addDeferredEntry(menu, m_copyLink);
     addDeferredEntry(menu, m_copyText);
+    const auto copyPost = [this](ForumFormat format) {
+        const CharacterData character = currentCharacter();
+        QGuiApplication::clipboard()->setText(
+            characterForumPost(character, catalogue(), format, makeShareCode(character)));
+        showNote(QStringLiteral("Text kopiert"));
+    };
+    addDeferredEntry(menu, QStringLiteral("Als BBCode kopieren"), {}, this,
+                     [copyPost] { runGuarded([&] { copyPost(ForumFormat::BBCode); }); });
+    addDeferredEntry(menu, QStringLiteral("Als Markdown kopieren"), {}, this,
+                     [copyPost] { runGuarded([&] { copyPost(ForumFormat::Markdown); }); });
+    addDeferredEntry(menu, QStringLiteral("Als Bild speichern ..."), {}, this,
+                     [this] { runGuarded([this] { saveCharacterPicture(this, currentCharacter(), catalogue()); }); });
     return menu;
 }
 

@@ -29,6 +29,8 @@ class QLineEdit;
 class QListView;
 class QTextEdit;
 
+class QCheckBox;
+
 namespace bvt {
 
 class ClassBox;
@@ -149,6 +151,11 @@ public:
     void markChangedSkills(const QList<QByteArray> &names);
     const QList<QByteArray> &markedSkills() const { return m_marked; }
     bool isMarked(QByteArrayView name) const;
+    // A skill of neither of the character's classes (and not classless): marked in the right list.
+    bool isOutsideClasses(QByteArrayView name) const;
+    // "Nur eigene Klassen": the left list offers only the skills of the two classes and the
+    // classless ones (off at first).
+    void setOwnClassesOnly(bool on);
 
     QString FilePath;
     ModifiedFlag Modified;
@@ -181,6 +188,7 @@ public:
     // The search boxes above the lists.
     QLineEdit *EdSearchLeft = nullptr;
     QLineEdit *EdSearchRight = nullptr;
+    QCheckBox *ChOwnClasses = nullptr;
     PictureControl *BtGoFgrLeft = nullptr;
     PictureControl *BtGoFgrRight = nullptr;
     ProgressWindow *JvProgressDialog = nullptr;
@@ -195,6 +203,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // A class box changed: the marks of the right list and, with "Nur eigene Klassen", the left list follow.
+    void classesChanged();
     // Everything one side of the window owns.
     struct Side {
         EditorSide which = EditorSide::Left;

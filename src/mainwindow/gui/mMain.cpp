@@ -186,6 +186,7 @@ void TMain::createActions()
     action(kListKey, &TMain::BtListClick);
     action(kUpdateKey, &TMain::UpdateByKey);
     action(kChangesKey, &TMain::ChangesByKey);
+    action(QKeySequence(Qt::CTRL | Qt::Key_B), &TMain::OpenLibrary);
     // The menu key and Shift+F10 open the context menu below BtLoad, wherever the focus is.
     for (const QKeySequence &key : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
         auto *a = new QAction(this);
@@ -285,6 +286,8 @@ QMenu *TMain::createContextMenu()
     entry(QStringLiteral("Neuer Charakter"), kNewKey, &TMain::BtCreateClick);
     entry(QStringLiteral("Charakter laden ..."), kLoadKey, &TMain::BtLoadClick);
     entry(QString::fromUtf8("Charakter aus Code öffnen"), kCodeKey, &TMain::OpenFromClipboard);
+    entry(QStringLiteral("Charaktere ..."), QKeySequence(Qt::CTRL | Qt::Key_B), &TMain::OpenLibrary)
+        ->setObjectName(QStringLiteral("Library"));
     entry(QStringLiteral("Fertigkeitenliste"), kListKey, &TMain::BtListClick);
     entry(QStringLiteral("Updates"), kUpdateKey, &TMain::BtUpdateClick)->setEnabled(BtUpdate->isEnabled());
     entry(QString::fromUtf8("Katalogänderungen"), kChangesKey, &TMain::BtChangesClick)->setEnabled(!BtChanges->isHidden());
@@ -347,6 +350,8 @@ void TMain::ChangesByKey()
     if (!BtChanges->isHidden())
         BtChangesClick();
 }
+
+void TMain::OpenLibrary() { opener().openLibrary(); }
 
 bool TMain::openCharacterFile(const QString &path)
 {

@@ -59,6 +59,8 @@ public:
     // Ctrl+U and Ctrl+K: as their buttons, nothing while the button is off or hidden.
     void UpdateByKey();
     void ChangesByKey();
+    // The character library "Charaktere" (Ctrl+B, context menu).
+    void OpenLibrary();
 
     // Opens the character file in a new editor, as BtLoad does with a chosen file: refused with a
     // message while the updater is open, without a catalogue, or when an editor has the file open.

@@ -4,6 +4,7 @@
 #include "platform/gui/Seams.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <deque>
@@ -30,6 +31,12 @@ std::deque<Dialogs::Answer> &queuedQuestionAnswers()
     return answers;
 }
 
+std::deque<QString> &queuedTexts()
+{
+    static std::deque<QString> texts;
+    return texts;
+}
+
 std::deque<int> &queuedChoices()
 {
     static std::deque<int> choices;
@@ -46,6 +53,7 @@ QString captionOf(Dialogs::Kind kind)
     case Dialogs::Kind::Question:
     case Dialogs::Kind::YesNo:
     case Dialogs::Kind::Choice:
+    case Dialogs::Kind::TextInput:
         return QStringLiteral("Frage");
     case Dialogs::Kind::Error:
     case Dialogs::Kind::ErrorOkCancel:
@@ -65,6 +73,7 @@ QMessageBox::Icon iconOf(Dialogs::Kind kind)
     case Dialogs::Kind::Question:
     case Dialogs::Kind::YesNo:
     case Dialogs::Kind::Choice:
+    case Dialogs::Kind::TextInput:
         return QMessageBox::Question;
     case Dialogs::Kind::Error:
     case Dialogs::Kind::ErrorOkCancel:
@@ -179,6 +188,24 @@ int Dialogs::choose(const QString &text, const QString &caption, const QStringLi
     return showChoice(text, caption, buttons, defaultButton, escapeButton);
 }
 
+QString Dialogs::askText(const QString &text, const QString &caption, const QString &initial)
+{
+    if (seams::recording()) {
+        shownBoxes().append({Kind::TextInput, text, caption});
+        if (queuedTexts().empty())
+            return {};
+        const QString answer = queuedTexts().front();
+        queuedTexts().pop_front();
+        return answer;
+    }
+    bool ok = false;
+    const QString answer =
+        QInputDialog::getText(QApplication::activeWindow(), caption, text, QLineEdit::Normal, initial, &ok);
+    return ok ? answer : QString();
+}
+
+void Dialogs::queueText(const QString &text) { queuedTexts().push_back(text); }
+
 const QList<Dialogs::Box> &Dialogs::shown() { return shownBoxes(); }
 
 void Dialogs::queueAnswer(bool ok) { queuedAnswers().push_back(ok); }
@@ -193,6 +220,7 @@ void Dialogs::clearRecords()
     queuedAnswers().clear();
     queuedQuestionAnswers().clear();
     queuedChoices().clear();
+    queuedTexts().clear();
 }
 
 } // namespace bvt

@@ -9,7 +9,7 @@ namespace bvt {
 
 class Dialogs final {
 public:
-    enum class Kind { Message, Information, Error, ErrorOkCancel, ErrorRetryEnd, Question, YesNo, Choice };
+    enum class Kind { Message, Information, Error, ErrorOkCancel, ErrorRetryEnd, Question, YesNo, Choice, TextInput };
     enum class Answer { Yes, No, Cancel };
     struct Box {
         Kind kind;
@@ -38,6 +38,8 @@ public:
     static int choose(const QString &text, const QString &caption, const QStringList &buttons, int defaultButton,
                       int escapeButton);
 
+    // A box that asks for one line of text, starting with initial; empty when the user cancelled.
+    static QString askText(const QString &text, const QString &caption, const QString &initial);
     // Recording mode: the boxes shown, oldest first.
     static const QList<Box> &shown();
     // Recording mode: the next OK/Cancel box answers this (OK when nothing is queued); a
@@ -49,6 +51,8 @@ public:
     // else or nothing queued: "Nein"); the next choice box takes this button index (nothing queued:
     // its Escape button).
     static void queueChoice(int button);
+    // Recording mode: the next text box answers this (nothing queued: cancelled).
+    static void queueText(const QString &text);
     static void clearRecords();
 };
 

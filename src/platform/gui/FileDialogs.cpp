@@ -33,14 +33,20 @@ QString runDialog(QWidget *parent, FileDialogs::Kind kind, const QString &filter
         queuedNames().pop_front();
         return name;
     }
-    QFileDialog dialog(parent, kind == FileDialogs::Kind::Open ? QStringLiteral("Öffnen") : QStringLiteral("Speichern unter"));
+    const QString title = kind == FileDialogs::Kind::Open     ? QStringLiteral("Öffnen")
+                          : kind == FileDialogs::Kind::Folder ? QStringLiteral("Ordner wählen")
+                                                              : QStringLiteral("Speichern unter");
+    QFileDialog dialog(parent, title);
     // A desktop's own dialog would speak the desktop's language, not the program's.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (!startFolder.isEmpty())
         dialog.setDirectory(startFolder);
     dialog.setNameFilter(FileDialogs::qtFilter(filter));
     dialog.setDefaultSuffix(defaultSuffix);
-    if (kind == FileDialogs::Kind::Open) {
+    if (kind == FileDialogs::Kind::Folder) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    } else if (kind == FileDialogs::Kind::Open) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
     } else {
@@ -67,6 +73,11 @@ QString FileDialogs::saveFile(QWidget *parent, const QString &filter, const QStr
                               const QString &proposedName, const QString &startFolder)
 {
     return runDialog(parent, Kind::Save, filter, defaultSuffix, proposedName, startFolder);
+}
+
+QString FileDialogs::chooseFolder(QWidget *parent, const QString &startFolder)
+{
+    return runDialog(parent, Kind::Folder, {}, {}, {}, startFolder);
 }
 
 QString FileDialogs::qtFilter(const QString &filter)

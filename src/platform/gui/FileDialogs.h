@@ -11,7 +11,7 @@ namespace bvt {
 
 class FileDialogs final {
 public:
-    enum class Kind { Open, Save };
+    enum class Kind { Open, Save, Folder };
     struct Request {
         Kind kind;
         QString filter;
@@ -31,6 +31,8 @@ public:
     static QString saveFile(QWidget *parent, const QString &filter, const QString &defaultSuffix,
                             const QString &proposedName = {}, const QString &startFolder = {});
 
+    // A dialog that chooses an existing folder; empty when the user cancelled.
+    static QString chooseFolder(QWidget *parent, const QString &startFolder = {});
     // The same filter in the form of Qt's dialogs ("label (pattern)" entries joined by ";;").
     static QString qtFilter(const QString &filter);
 
