@@ -455,13 +455,13 @@ TEST_P(LibraryWindow, RenameChangesTheFileAndTheCharacterName)
     library->EdSearch->setText(QStringLiteral("\"held 10\""));
     ASSERT_EQ(library->table()->rowCount(), 1);
     library->LiCharacters->selectRow(0);
-    const QString second = library->currentEntry()->path;
-    ASSERT_EQ(QFileInfo(second).absolutePath(), QFileInfo(after).absolutePath());
+    const QString renamed = library->currentEntry()->path;
+    ASSERT_EQ(QFileInfo(renamed).absolutePath(), QFileInfo(after).absolutePath());
     const QByteArray afterBytes = folder.readRaw(QDir(folder.path()).relativeFilePath(after));
     Dialogs::queueText(QString::fromUtf8("Jörg der Zweite"));
     action(library, QKeySequence(Qt::Key_F2))->trigger();
-    EXPECT_TRUE(QFileInfo::exists(second));
-    EXPECT_EQ(readCharacterFile(second).data.name, "Held 10");
+    EXPECT_TRUE(QFileInfo::exists(renamed));
+    EXPECT_EQ(readCharacterFile(renamed).data.name, "Held 10");
     EXPECT_EQ(folder.readRaw(QDir(folder.path()).relativeFilePath(after)), afterBytes);
     ASSERT_FALSE(Dialogs::shown().isEmpty());
     EXPECT_EQ(Dialogs::shown().last().kind, Dialogs::Kind::Error);

@@ -524,17 +524,17 @@ std::optional<CharacterData> TLibrary::currentCharacter() const
 
 void TLibrary::CopyForumPost(ForumFormat format)
 {
-    const std::optional<CharacterData> data = currentCharacter();
-    if (!data)
+    const std::optional<CharacterData> character = currentCharacter();
+    if (!character)
         return;
     QGuiApplication::clipboard()->setText(
-        characterForumPost(*data, catalogue(), format, makeShareCode(*data, catalogue())));
+        characterForumPost(*character, catalogue(), format, makeShareCode(*character, catalogue())));
 }
 
 void TLibrary::SavePicture()
 {
-    if (const std::optional<CharacterData> data = currentCharacter())
-        saveCharacterPicture(this, *data, catalogue());
+    if (const std::optional<CharacterData> character = currentCharacter())
+        saveCharacterPicture(this, *character, catalogue());
 }
 
 void TLibrary::BtFolderClick()
