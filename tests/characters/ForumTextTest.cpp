@@ -9,6 +9,30 @@
 namespace bvt::test {
 namespace {
 
+// The tool service's address for one test (the environment overrides the build's address).
+class ScopedToolsUrl {
+public:
+    explicit ScopedToolsUrl(const QString &url) : m_old(qgetenv("BVT_TOOLS_URL")), m_had(qEnvironmentVariableIsSet("BVT_TOOLS_URL"))
+    {
+        qputenv("BVT_TOOLS_URL", url.toUtf8());
+    }
+    ~ScopedToolsUrl()
+    {
+        if (m_had)
+            qputenv("BVT_TOOLS_URL", m_old);
+        else
+            qunsetenv("BVT_TOOLS_URL");
+    }
+
+private:
+    QByteArray m_old;
+    bool m_had;
+};
+
+} // namespace
+
+namespace {
+
 class ForumTextTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -75,13 +99,17 @@ TEST_F(ForumTextTest, CostNamesComeFromTheLanguageFileWithGermanDefaults)
 
 TEST_F(ForumTextTest, BBCodeAndMarkdownPostsCarryTheGroupsAndTheShareCode)
 {
+    const ScopedToolsUrl tools(QStringLiteral("http://tools.example/bvt/"));
     data.skills = {"Klingenwirbel", "schildwall", "Unbekannt"};
     EXPECT_EQ(characterForumPost(data, cat, ForumFormat::BBCode, QStringLiteral("BVT1-abc")),
               QString::fromUtf8("[b]Thorgrim[/b] – Krieger / Mönch\n"
                                 "\n[b]Taktik[/b]\n[list]\n[*]Schildwall (Energie 5, Aktivierung 1, Wiederaufladung 30)\n[/list]\n"
                                 "\n[b]Schwertkunst[/b]\n[list]\n[*]Klingenwirbel (Energie 10, Wiederaufladung 20)\n[/list]\n"
                                 "\n[b]Nicht im Katalog[/b]\n[list]\n[*]Unbekannt\n[/list]\n"
-                                "\nCode: [code]BVT1-abc[/code]\n"));
+                                "\nCode: [code]BVT1-abc[/code]\n"
+                                "Link: [url]http://tools.example/bvt/code/#BVT1-abc[/url]\n"));
+    EXPECT_TRUE(characterForumPost(data, cat, ForumFormat::Markdown, QStringLiteral("BVT1-abc"))
+                    .endsWith(QStringLiteral("\nCode: `BVT1-abc`\nLink: <http://tools.example/bvt/code/#BVT1-abc>\n")));
     EXPECT_EQ(characterForumPost(data, cat, ForumFormat::Markdown, {}).toStdString(),
               QString::fromUtf8("**Thorgrim** – Krieger / Mönch\n"
                                 "\n**Taktik**\n- Schildwall (Energie 5, Aktivierung 1, Wiederaufladung 30)\n"

@@ -1,5 +1,7 @@
 #include "characters/core/ForumText.h"
 
+#include "characters/core/ShareLink.h"
+
 #include "browsing/core/DetailPane.h"
 #include "platform/core/TextCodec.h"
 #include "presentation/core/Language.h"
@@ -109,8 +111,12 @@ QString characterForumPost(const CharacterData &data, const Catalogue &cat, Foru
         group(plain(key.second), items);
     if (!unknown.isEmpty())
         group(kNotInCatalogue, unknown);
-    if (!shareCode.isEmpty())
+    if (!shareCode.isEmpty()) {
         text += bb ? QStringLiteral("\nCode: [code]%1[/code]\n").arg(shareCode) : QStringLiteral("\nCode: `%1`\n").arg(shareCode);
+        // Readers without the program open the character on the service's page.
+        const QString link = shareLinkOf(shareCode);
+        text += bb ? QStringLiteral("Link: [url]%1[/url]\n").arg(link) : QStringLiteral("Link: <%1>\n").arg(link);
+    }
     return text;
 }
 

@@ -23,7 +23,8 @@ QString characterForumText(const CharacterData &data);
 QString characterForumText(const CharacterData &data, const Catalogue &cat);
 
 // The same text marked up for a forum: BBCode ([b], [list], [*], the code in [code]) or Markdown
-// (**…**, "- " items, the code in backticks), the share code closing it (left out when empty).
+// (**…**, "- " items, the code in backticks), the share code and its share link closing it (both
+// left out when the code is empty).
 // Texts from the character cannot add markup: in BBCode their brackets become ［ ］, in Markdown
 // the characters that mark up are escaped with a backslash.
 enum class ForumFormat { BBCode, Markdown };
