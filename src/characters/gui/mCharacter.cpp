@@ -564,10 +564,10 @@ void TCharacter::buildSide(const SideLayout &layout)
 
 void TCharacter::orderTabs()
 {
-    // The search boxes stand before their lists.
+    // The search boxes stand before their lists; the left side's class switch before its search.
     QWidget *const order[] = {BtSave,       BtSaveAs,        CoClassLeft,   CoAttributeLeft, CoTypeLeft,
-                              CoUnitLeft,   EdName,          CbClass1,      CbClass2,        EdSearchLeft,
-                              LiLeft,       EdSearchRight,   LiRight,       BtAdd,           BtRemove,
+                              CoUnitLeft,   EdName,          CbClass1,      CbClass2,        ChOwnClasses,
+                              EdSearchLeft, LiLeft,          EdSearchRight, LiRight,         BtAdd,           BtRemove,
                               CoClassRight, CoUnitRight,     CoAttributeRight, CoTypeRight,  ImLeft,
                               MeLeft,       ImRight,         MeRight,       ImClose};
     for (size_t i = 1; i < std::size(order); ++i)
