@@ -66,7 +66,8 @@ Tree &tree()
         setApplicationFolderOverride({});
         const Catalogue &cat = catalogue();
         for (int i = 0; i < kCharacters; ++i) {
-            const QString folder = QStringLiteral("%1/Gruppe%2/Teil%3").arg(t->dir.path()).arg(i / 1000).arg(i / 100 % 10);
+            const QString folder =
+                QStringLiteral("%1/Gruppe%2/Teil%3").arg(t->dir.path()).arg(i / 1000).arg(i / 100 % 10);
             QDir().mkpath(folder);
             CharacterData data;
             data.name = "Held " + QByteArray::number(i);
@@ -97,8 +98,9 @@ double catSeconds()
     timer.start();
     QProcess find;
     find.setStandardOutputFile(QProcess::nullDevice());
-    find.start(QStringLiteral("find"), {tree().dir.path(), QStringLiteral("-name"), QStringLiteral("*.fcd"),
-                                        QStringLiteral("-exec"), QStringLiteral("cat"), QStringLiteral("{}"), QStringLiteral("+")});
+    find.start(QStringLiteral("find"),
+               {tree().dir.path(), QStringLiteral("-name"), QStringLiteral("*.fcd"), QStringLiteral("-exec"),
+                QStringLiteral("cat"), QStringLiteral("{}"), QStringLiteral("+")});
     find.waitForFinished(-1);
     return double(timer.nsecsElapsed()) * 1e-9;
 }

@@ -63,10 +63,11 @@ void useCatalogue(int skills)
     QDir(root).mkpath(QStringLiteral("gfx/design"));
     QDir(root).mkpath(QStringLiteral("res"));
     synthetic::writeCatalogue(root, synthetic::makeCatalogue(skills));
-    writeScrambled(root + QStringLiteral("/res/languages.txt"),
-                   "[Info]\nBVT=1\n[Deutsch]\nFilterClass=Klassenfilter\nFilterType=Typfilter\n"
-                   "FilterAttribute=Attributfilter\nFilterChapter=Kapitelfilter\nSkillSource=Quelle\n"
-                   "SkillDatabase=Fertigkeiten\nLoadingSkilllist=Lade Liste\nFiltering=Filtere\nPleaseWait=Bitte warten\n");
+    writeScrambled(
+        root + QStringLiteral("/res/languages.txt"),
+        "[Info]\nBVT=1\n[Deutsch]\nFilterClass=Klassenfilter\nFilterType=Typfilter\n"
+        "FilterAttribute=Attributfilter\nFilterChapter=Kapitelfilter\nSkillSource=Quelle\n"
+        "SkillDatabase=Fertigkeiten\nLoadingSkilllist=Lade Liste\nFiltering=Filtere\nPleaseWait=Bitte warten\n");
     QByteArray map = "[Backgrounds]\nHello=1\n[Skills]\nImBackground=form.jpg\nImClose=close.jpg\nImBottom=empty.jpg\n";
     writeJpeg(root + QStringLiteral("/gfx/design/form.jpg"), QSize(585, 649));
     writeJpeg(root + QStringLiteral("/gfx/design/close.jpg"), QSize(22, 22));

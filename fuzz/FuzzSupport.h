@@ -54,8 +54,9 @@ inline std::vector<QByteArray> splitParts(const QByteArray &input, size_t count)
 // In memory where the system offers it: targets write files on every input.
 inline const QString &programFolder()
 {
-    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/bvt-fuzz-XXXXXX")
-                                                                     : QDir::tempPath() + QStringLiteral("/bvt-fuzz-XXXXXX"));
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                 ? QStringLiteral("/dev/shm/bvt-fuzz-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/bvt-fuzz-XXXXXX"));
     static const QString path = [] {
         QDir(dir.path()).mkpath(QStringLiteral("res"));
         setApplicationFolderOverride(dir.path());

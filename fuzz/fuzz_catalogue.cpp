@@ -63,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // lists may hold twice what they use): a count that made entries the files do not hold breaks it.
     FUZZ_CHECK(cat.memoryBytes() <= 128 * size + 1024 * 1024);
     if (readableKeyByKey(models[0], models[1], models[2], models[3])) {
-        const std::string diff =
-            test::differenceFromDescribed(cat, test::readDescribedCatalogue(models[0], models[1], models[2], models[3]));
+        const std::string diff = test::differenceFromDescribed(
+            cat, test::readDescribedCatalogue(models[0], models[1], models[2], models[3]));
         if (!diff.empty())
             fuzz::fail(diff.c_str());
     }

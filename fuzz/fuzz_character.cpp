@@ -8,7 +8,6 @@
 #include "data/RunState.h"
 #include "platform/core/FileError.h"
 
-
 using namespace bvt;
 
 namespace {

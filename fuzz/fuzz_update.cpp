@@ -21,8 +21,8 @@ public:
 bool leavesItsFolder(QString name)
 {
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return name.isEmpty() || name.startsWith(QLatin1Char('/')) || (name.size() >= 2 && name[1] == QLatin1Char(':')) ||
-           name.split(QLatin1Char('/')).contains(QStringLiteral(".."));
+    return name.isEmpty() || name.startsWith(QLatin1Char('/')) || (name.size() >= 2 && name[1] == QLatin1Char(':'))
+           || name.split(QLatin1Char('/')).contains(QStringLiteral(".."));
 }
 
 void checkWalk(const ListWalk &walk)

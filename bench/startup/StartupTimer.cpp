@@ -194,7 +194,8 @@ int main(int argc, char **argv)
     int rounds = 0;
     std::vector<Program> programs;
     if (!parse(argc, argv, &rounds, &programs)) {
-        std::fprintf(stderr, "usage: %s ROUNDS CAPTION -- PROGRAM [ARGS...] [-- CAPTION -- PROGRAM [ARGS...]]...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s ROUNDS CAPTION -- PROGRAM [ARGS...] [-- CAPTION -- PROGRAM [ARGS...]]...\n",
+                     argv[0]);
         return 2;
     }
     xcb_connection_t *x = xcb_connect(nullptr, nullptr);

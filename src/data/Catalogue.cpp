@@ -136,8 +136,8 @@ void TextList::appendOutsideSource(QByteArrayView text)
 {
     m_index.reset();
     // The same text as the entry before (a run of "None", one class name per attribute) shares it.
-    if (!m_cells.empty() && !(m_cells.back().off & kInSource) && m_cells.back().len == uint32_t(text.size()) &&
-        at(size() - 1) == text) {
+    if (!m_cells.empty() && !(m_cells.back().off & kInSource) && m_cells.back().len == uint32_t(text.size())
+        && at(size() - 1) == text) {
         m_cells.push_back(m_cells.back());
         return;
     }
@@ -219,8 +219,7 @@ class SkillRowsReader final {
 public:
     SkillRowsReader(const QByteArray &text, std::array<TextList, Catalogue::kColumns> &columns)
         : m_text(text), m_columns(columns)
-    {
-    }
+    {}
 
     void line(QByteArrayView raw)
     {
@@ -427,8 +426,8 @@ bool Catalogue::ListsLoaded() const
 
 size_t Catalogue::memoryBytes() const
 {
-    size_t total = m_classes.memoryBytes() + m_attributes.memoryBytes() + m_attributeClasses.memoryBytes() +
-                   m_chapters.memoryBytes();
+    size_t total = m_classes.memoryBytes() + m_attributes.memoryBytes() + m_attributeClasses.memoryBytes()
+                   + m_chapters.memoryBytes();
     for (const auto &c : m_columns)
         total += c.memoryBytes();
     // Every column shares the same file text: count it once.

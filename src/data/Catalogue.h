@@ -23,9 +23,11 @@ public:
     void reserve(qsizetype entries) { m_cells.reserve(size_t(entries)); }
     void append(QByteArrayView text)
     {
-        const uintptr_t off = reinterpret_cast<uintptr_t>(text.data()) - reinterpret_cast<uintptr_t>(m_source.constData());
+        const uintptr_t off =
+            reinterpret_cast<uintptr_t>(text.data()) - reinterpret_cast<uintptr_t>(m_source.constData());
         const auto sourceSize = uintptr_t(m_source.size());
-        if (!text.isEmpty() && off < sourceSize && uintptr_t(text.size()) <= sourceSize - off && sourceSize < kInSource) {
+        if (!text.isEmpty() && off < sourceSize && uintptr_t(text.size()) <= sourceSize - off
+            && sourceSize < kInSource) {
             m_index.reset();
             m_cells.push_back(Cell{uint32_t(off) | kInSource, uint32_t(text.size())});
             return;
@@ -65,8 +67,20 @@ class Catalogue final {
 public:
     static constexpr int kColumns = 14;
     enum Column {
-        Name = 0, Class = 1, Type = 2, Attribute = 3, Chapter = 4, Number = 5, Description = 6,
-        Picture = 7, PictureMd5 = 8, Upkeep = 9, Energy = 10, Activation = 11, Recharge = 12, Adrenaline = 13
+        Name = 0,
+        Class = 1,
+        Type = 2,
+        Attribute = 3,
+        Chapter = 4,
+        Number = 5,
+        Description = 6,
+        Picture = 7,
+        PictureMd5 = 8,
+        Upkeep = 9,
+        Energy = 10,
+        Activation = 11,
+        Recharge = 12,
+        Adrenaline = 13
     };
     // The largest catalogue the tools make (bvt-tool synth).
     static constexpr int kMaxEntries = 1000000;

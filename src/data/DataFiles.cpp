@@ -14,7 +14,6 @@
 
 namespace bvt {
 
-
 uint8_t scrambleKey() { return uint8_t(BVT_KEY_BYTE_VALUE); }
 
 QByteArray XorText(QByteArray text)

@@ -13,7 +13,6 @@
 
 namespace bvt {
 
-
 namespace {
 
 size_t countByte(const QByteArray &text, char byte)
@@ -27,7 +26,6 @@ size_t countByte(const QByteArray &text, char byte)
     }
     return count;
 }
-
 
 // Names from outside (a shared character file, a list fetched over plain HTTP) must not be able to
 // pile up in one slot: they are hashed with SipHash under a key drawn once per process.
@@ -490,7 +488,8 @@ QByteArray IniModel::sectionName(int index) const { return view(m_sections[size_
 std::vector<QByteArray> IniModel::keys(QByteArrayView section) const
 {
     std::vector<QByteArray> out;
-    forEachEntry(findSection(section), [&out](QByteArrayView key, QByteArrayView) { out.push_back(key.toByteArray()); });
+    forEachEntry(findSection(section),
+                 [&out](QByteArrayView key, QByteArrayView) { out.push_back(key.toByteArray()); });
     return out;
 }
 

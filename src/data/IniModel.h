@@ -87,7 +87,7 @@ private:
         Span name;
         uint32_t first = kNoLine; // the section's lines form a list in file order
         uint32_t last = kNoLine;
-        uint32_t entries = 0;     // lines with a key
+        uint32_t entries = 0;      // lines with a key
         uint32_t table = kNoTable; // key table, made once the section outgrows a scan
     };
     // Open addressing over line indices + 1; 0 empty, kDeleted a removed entry.

@@ -57,7 +57,10 @@ inline bool breaksIniLine(QByteArrayView text)
 }
 // True when the text, written as a value, reads back as itself: no line break, nothing that
 // loading trims off its ends.
-inline bool readsBackAsIniValue(QByteArrayView text) { return !breaksIniLine(text) && trimmedIni(text).size() == text.size(); }
+inline bool readsBackAsIniValue(QByteArrayView text)
+{
+    return !breaksIniLine(text) && trimmedIni(text).size() == text.size();
+}
 
 // One line of an INI text by the loading rules. The views point into the line given.
 struct IniLine {

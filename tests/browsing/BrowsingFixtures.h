@@ -18,8 +18,7 @@ struct SkillRow {
         : name(std::move(rowName)), cls(std::move(rowClass)), type(std::move(rowType)),
           attribute(std::move(rowAttribute)), chapter(std::move(rowChapter)), number(std::move(rowNumber)),
           description(std::move(rowDescription)), picture(std::move(rowPicture)), costs(std::move(rowCosts))
-    {
-    }
+    {}
     QByteArray name;
     QByteArray cls;
     QByteArray type;
@@ -34,7 +33,7 @@ struct SkillRow {
 inline void addRows(Catalogue &cat, std::initializer_list<SkillRow> rows)
 {
     for (const SkillRow &r : rows) {
-        const std::array<QByteArray, 9> head{r.name, r.cls, r.type, r.attribute, r.chapter,
+        const std::array<QByteArray, 9> head{r.name,   r.cls,         r.type,    r.attribute, r.chapter,
                                              r.number, r.description, r.picture, QByteArray()};
         for (int c = 0; c < 9; ++c)
             cat.mutableColumn(c).append(head[size_t(c)]);

@@ -215,13 +215,10 @@ TEST_F(SkillLookup, FindsTheFirstRowIgnoringCaseAndReadsItsNumber)
         int number;
         bool numberValid;
     } cases[] = {
-        {"feuerball", 0, true, 101, true},
-        {"Heilung", 2, false, 0, true},  // picture missing: number 0
-        {"Kaputt", 3, true, 0, false},   // number is no integer
-        {"Ausbruch", 4, false, 0, true}, // picture outside gfx/skills/
-        {"B\xC4R", 5, true, 7, true},
-        {"Unbekannt", -1, false, 0, true},
-        {"", -1, false, 0, true},
+        {"feuerball", 0, true, 101, true}, {"Heilung", 2, false, 0, true}, // picture missing: number 0
+        {"Kaputt", 3, true, 0, false},                                     // number is no integer
+        {"Ausbruch", 4, false, 0, true},                                   // picture outside gfx/skills/
+        {"B\xC4R", 5, true, 7, true},      {"Unbekannt", -1, false, 0, true}, {"", -1, false, 0, true},
     };
     for (const auto &c : cases) {
         const SkillDetails details = skillDetailsFor(c.name, cat);

@@ -105,8 +105,8 @@ TEST_F(FilterBoxesTest, EveryChangeOfABoxTextSignalsOnce)
         FilterBox box;
         bool refill;
     };
-    const Case cases[] = {{FilterBox::Class, true}, {FilterBox::Type, true}, {FilterBox::Attribute, false},
-                          {FilterBox::Chapter, true}};
+    const Case cases[] = {
+        {FilterBox::Class, true}, {FilterBox::Type, true}, {FilterBox::Attribute, false}, {FilterBox::Chapter, true}};
     for (const Case &c : cases) {
         signals.clear();
         box(c.box)->setCurrentIndex(1); // picked from the list

@@ -31,11 +31,11 @@ TEST_F(SearchToolTest, PrintsTheMatchingSkillsInCatalogueOrder)
         QByteArray out;
     };
     const Case cases[] = {
-        {"schlag", "skill=Schlag\n"},                           // name, other letter case
-        {"SCHADEN", "skill=Feuerball\n"},                       // description
-        {"5..1", "skill=Feuerball\nskill=Heilung\n"},           // both descriptions, catalogue order
+        {"schlag", "skill=Schlag\n"},                 // name, other letter case
+        {"SCHADEN", "skill=Feuerball\n"},             // description
+        {"5..1", "skill=Feuerball\nskill=Heilung\n"}, // both descriptions, catalogue order
         {"e", "skill=Feuerball\nskill=Heilung\nskill=Schlag\n"},
-        {"st\xC3\x84rke", ""},                                  // the attribute is not searched
+        {"st\xC3\x84rke", ""}, // the attribute is not searched
         {"Drache", ""},
     };
     for (const Case &c : cases) {
@@ -48,10 +48,15 @@ TEST_F(SearchToolTest, PrintsTheMatchingSkillsInCatalogueOrder)
 TEST_F(SearchToolTest, RawModeReadsPlainFilesAndErrorsGiveOneLine)
 {
     ProgramFolder plain;
-    plain.writeRaw(QStringLiteral("res/skills.txt"), "[Info]\n0=0\n[0]\n0=\xDC" "berlauf\n6=Klein\n");
-    ToolResult r = runSearch({plain.path(), QString::fromUtf8("\xC3\xBC" "ber"), QStringLiteral("--raw")});
+    plain.writeRaw(QStringLiteral("res/skills.txt"), "[Info]\n0=0\n[0]\n0=\xDC"
+                                                     "berlauf\n6=Klein\n");
+    ToolResult r = runSearch({plain.path(),
+                              QString::fromUtf8("\xC3\xBC"
+                                                "ber"),
+                              QStringLiteral("--raw")});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, "skill=\xC3\x9C" "berlauf\n");
+    EXPECT_EQ(r.out, "skill=\xC3\x9C"
+                     "berlauf\n");
 
     struct Case {
         QStringList args;
@@ -84,11 +89,17 @@ TEST_F(SearchToolTest, TakesAndPrintsUtf8AsARealProcess)
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_EQ(process.readAllStandardOutput(), "");
     ProgramFolder plain;
-    plain.writeRaw(QStringLiteral("res/skills.txt"), "[Info]\n0=1\n[0]\n0=\xDC" "berlauf\n[1]\n0=Unter\n6=\xFC" "ber allem\n");
-    process.start(tool, {QStringLiteral("search"), plain.path(), QString::fromUtf8("\xC3\x9C" "BER"), QStringLiteral("--raw")});
+    plain.writeRaw(QStringLiteral("res/skills.txt"), "[Info]\n0=1\n[0]\n0=\xDC"
+                                                     "berlauf\n[1]\n0=Unter\n6=\xFC"
+                                                     "ber allem\n");
+    process.start(tool, {QStringLiteral("search"), plain.path(),
+                         QString::fromUtf8("\xC3\x9C"
+                                           "BER"),
+                         QStringLiteral("--raw")});
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_EQ(process.readAllStandardOutput(), "skill=\xC3\x9C" "berlauf\nskill=Unter\n");
+    EXPECT_EQ(process.readAllStandardOutput(), "skill=\xC3\x9C"
+                                               "berlauf\nskill=Unter\n");
 }
 
 } // namespace

@@ -61,9 +61,11 @@ TEST_F(SkillFilters, MatchRuleComparesWholeTextsExactly)
         {"empty class text filters", with(FilterBox::Class, ""), {}},
         {"type", with(FilterBox::Type, "Standard"), {0, 2, 4}},
         {"type in lower case", with(FilterBox::Type, "standard"), {}},
-        {"attribute box at no-filter text that is also an attribute", with(FilterBox::Attribute, "Attributfilter"),
+        {"attribute box at no-filter text that is also an attribute",
+         with(FilterBox::Attribute, "Attributfilter"),
          {0, 1, 2, 3, 4}},
-        {"attribute and chapter", with(FilterBox::Chapter, "Kapitel Zwei", with(FilterBox::Attribute, "Feuermagie")),
+        {"attribute and chapter",
+         with(FilterBox::Chapter, "Kapitel Zwei", with(FilterBox::Attribute, "Feuermagie")),
          {3}},
         {"chapter prefix only", with(FilterBox::Chapter, "Kapitel"), {}},
         {"all four boxes", {"Magier", "Elite-Fertigkeit", "Feuermagie", "Kapitel Zwei"}, {3}},
@@ -110,8 +112,7 @@ TEST_F(SkillFilters, InitialEntriesStartWithTheFixedTextsAndKeepRepeats)
     addAttributes(cat, {{"Feuermagie", "Magier"}, {"Feuermagie", "Keine"}});
     cat.mutableChapterList().append("Kapitel Eins");
     EXPECT_EQ(initialEntries(FilterBox::Class, cat), (QList<QByteArray>{"Klassenfilter", "Magier", "Keine"}));
-    EXPECT_EQ(initialEntries(FilterBox::Type, cat),
-              (QList<QByteArray>{"Typfilter", "Elite-Fertigkeit", "Standard"}));
+    EXPECT_EQ(initialEntries(FilterBox::Type, cat), (QList<QByteArray>{"Typfilter", "Elite-Fertigkeit", "Standard"}));
     EXPECT_EQ(initialEntries(FilterBox::Attribute, cat),
               (QList<QByteArray>{"Attributfilter", "Feuermagie", "Feuermagie"}));
     EXPECT_EQ(initialEntries(FilterBox::Chapter, cat), (QList<QByteArray>{"Kapitelfilter", "Kapitel Eins"}));
@@ -142,18 +143,42 @@ TEST(AttributeRefill, FollowsTheClassAndTheDuplicateRule)
                         {"attributfilter", "Keine"},
                         {"Heilgebete", "M\xF6nch"}});
     const RefillCase cases[] = {
-        {"class chosen: its attributes, text reset", kNoFilter, "Heilgebete", "Magier",
-         {"Attributfilter", "Feuermagie", "Wassermagie"}, true, "Attributfilter"},
-        {"class back to no-filter: every attribute once, text kept", kNoFilter, "Heilgebete", "Klassenfilter",
+        {"class chosen: its attributes, text reset",
+         kNoFilter,
+         "Heilgebete",
+         "Magier",
+         {"Attributfilter", "Feuermagie", "Wassermagie"},
+         true,
+         "Attributfilter"},
+        {"class back to no-filter: every attribute once, text kept",
+         kNoFilter,
+         "Heilgebete",
+         "Klassenfilter",
          {"Attributfilter", "Feuermagie", "Wassermagie", "Heilgebete", "St\xE4rke", "Attributfilter", "attributfilter"},
-         false, "Heilgebete"},
-        {"repeats within a class removed ignoring case; no-filter name kept", kNoFilter, "", "Krieger",
-         {"Attributfilter", "St\xE4rke", "Attributfilter"}, true, "Attributfilter"},
+         false,
+         "Heilgebete"},
+        {"repeats within a class removed ignoring case; no-filter name kept",
+         kNoFilter,
+         "",
+         "Krieger",
+         {"Attributfilter", "St\xE4rke", "Attributfilter"},
+         true,
+         "Attributfilter"},
         {"class compared exactly", kNoFilter, "Feuermagie", "magier", {"Attributfilter"}, true, "Attributfilter"},
-        {"class compared exactly with the no-filter text", kNoFilter, "Feuermagie", "klassenfilter",
-         {"Attributfilter"}, true, "Attributfilter"},
-        {"empty no-filter texts", FilterTexts{}, "St\xE4rke", "",
-         {"", "Feuermagie", "Wassermagie", "Heilgebete", "St\xE4rke", "Attributfilter"}, false, "St\xE4rke"},
+        {"class compared exactly with the no-filter text",
+         kNoFilter,
+         "Feuermagie",
+         "klassenfilter",
+         {"Attributfilter"},
+         true,
+         "Attributfilter"},
+        {"empty no-filter texts",
+         FilterTexts{},
+         "St\xE4rke",
+         "",
+         {"", "Feuermagie", "Wassermagie", "Heilgebete", "St\xE4rke", "Attributfilter"},
+         false,
+         "St\xE4rke"},
     };
     for (const RefillCase &c : cases) {
         const AttributeRefill refill = FillAttributeFilter(c.boxText, c.classText, c.noFilter, cat);

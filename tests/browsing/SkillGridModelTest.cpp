@@ -83,8 +83,8 @@ TEST_F(SkillGrid, EqualCellsAreOrderedByTheRowTextAndEveryClickSortsAscending)
     model.setRows({3, 0, 1, 2, 4});
     for (int click = 0; click < 2; ++click) {
         model.sortByColumn(3); // type
-        EXPECT_EQ(column(3), (std::vector<QString>{"Elite-Fertigkeit", "Elite-Fertigkeit", "Standard", "Standard",
-                                                   "Standard"}));
+        EXPECT_EQ(column(3),
+                  (std::vector<QString>{"Elite-Fertigkeit", "Elite-Fertigkeit", "Standard", "Standard", "Standard"}));
         EXPECT_EQ(column(0), (std::vector<QString>{QString::fromUtf8("Äpfel"), "Citrus", "Apfel", "Birne", "Zorn"}))
             << "click " << click;
     }

@@ -16,14 +16,20 @@ class SkillSearchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        addRows(cat, {
-                         {"Feuerball", "Magier", "Standard", "Feuermagie", "Eins", "1", "Schleudert eine Kugel aus Feuer."},
-                         {"\xDC" "berhitzen", "Magier", "Elite-Fertigkeit", "Feuermagie", "Zwei", "2",
-                          "Das Ziel gl\xFC" "ht 5..10 Sekunden."},
-                         {"Heilung", "M\xF6nch", "Standard", "Heilgebete", "Eins", "3", "Heilt 20..40 Leben."},
-                         {"Stra\xDF" "enkampf", "Krieger", "Standard", "St\xE4rke", "Zwei", "4", "Nahkampf auf der STRASSE."},
-                         {"Kugelblitz", "Magier", "Standard", "Luftmagie", "Eins", "5", ""},
-                     });
+        addRows(cat,
+                {
+                    {"Feuerball", "Magier", "Standard", "Feuermagie", "Eins", "1", "Schleudert eine Kugel aus Feuer."},
+                    {"\xDC"
+                     "berhitzen",
+                     "Magier", "Elite-Fertigkeit", "Feuermagie", "Zwei", "2",
+                     "Das Ziel gl\xFC"
+                     "ht 5..10 Sekunden."},
+                    {"Heilung", "M\xF6nch", "Standard", "Heilgebete", "Eins", "3", "Heilt 20..40 Leben."},
+                    {"Stra\xDF"
+                     "enkampf",
+                     "Krieger", "Standard", "St\xE4rke", "Zwei", "4", "Nahkampf auf der STRASSE."},
+                    {"Kugelblitz", "Magier", "Standard", "Luftmagie", "Eins", "5", ""},
+                });
         writeLanguage(folder, kGermanFilterTexts);
         ASSERT_TRUE(LoadLanguageAndSkin());
     }
@@ -54,15 +60,23 @@ TEST_F(SkillSearchTest, NameOrDescriptionContainsTheTextInAnyLetterCase)
     };
     const Case cases[] = {
         {"", {0, 1, 2, 3, 4}},
-        {"kugel", {0, 4}},            // description of 0, name of 4
+        {"kugel", {0, 4}}, // description of 0, name of 4
         {"KUGEL", {0, 4}},
-        {"feuer", {0}},               // the attribute column is not searched
-        {"\xC3\x9C" "BERHITZ", {1}}, // Ü typed for ü/Ü
-        {"\xC3\xBC" "berhitz", {1}},
-        {"GL\xC3\x9C" "HT", {1}},    // Ü in the description
-        {"m\xC3\xB6nch", {}},        // class column not searched
-        {"stra\xC3\x9F" "e", {3}},   // ß has no capital in the code page: matches itself only
-        {"strasse", {3}},            // ... so "STRASSE" in the description matches "strasse"
+        {"feuer", {0}}, // the attribute column is not searched
+        {"\xC3\x9C"
+         "BERHITZ",
+         {1}}, // Ü typed for ü/Ü
+        {"\xC3\xBC"
+         "berhitz",
+         {1}},
+        {"GL\xC3\x9C"
+         "HT",
+         {1}},                // Ü in the description
+        {"m\xC3\xB6nch", {}}, // class column not searched
+        {"stra\xC3\x9F"
+         "e",
+         {3}},            // ß has no capital in the code page: matches itself only
+        {"strasse", {3}}, // ... so "STRASSE" in the description matches "strasse"
         {"5..10", {1}},
         {"ball.", {}},
         {"Feuer.", {0}},

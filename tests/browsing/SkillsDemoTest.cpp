@@ -113,8 +113,8 @@ TEST_F(SkillsDemo, TheDemoDressesTheWindowAndShowsASkillWithItsCosts)
     window = new TSkills;
     EXPECT_TRUE(Dialogs::shown().isEmpty());
     EXPECT_EQ(window->grid()->rowCount(), packed.skills);
-    for (PictureControl *control : {window->ImBackground, window->ImClose, window->ImBottom, window->BtCol1,
-                                    window->BtCol5})
+    for (PictureControl *control :
+         {window->ImBackground, window->ImClose, window->ImBottom, window->BtCol1, window->BtCol5})
         EXPECT_FALSE(control->pixmap().isNull()) << control->objectName().toStdString();
 
     // The first skill with two or more costs, selected by a click on its name.

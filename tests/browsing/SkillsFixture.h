@@ -21,17 +21,59 @@ namespace bvt::test {
 inline std::vector<SkillRow> skillsFolderRows()
 {
     return {
-        {"Feuerball", "Magier", "Standard", "Feuermagie", "Kapitel Eins", "101", "Verursacht 5..17 Schaden",
-         "feuerball.jpg", {"0", "10", "0", "20", "0"}},
-        {"Heilung", "M\xF6nch", "Elite-Fertigkeit", "Heilgebete", "Kapitel Zwei", "102",
-         "Heilt +5..10 Leben und 3..4 mehr", "heilung.jpg", {"0", "5", "2", "8", "0"}},
-        {"Schlag", "Krieger", "Standard", "St\xE4rke", "Kapitel Eins", "103", "Ein Schlag", "schlag.jpg",
+        {"Feuerball",
+         "Magier",
+         "Standard",
+         "Feuermagie",
+         "Kapitel Eins",
+         "101",
+         "Verursacht 5..17 Schaden",
+         "feuerball.jpg",
+         {"0", "10", "0", "20", "0"}},
+        {"Heilung",
+         "M\xF6nch",
+         "Elite-Fertigkeit",
+         "Heilgebete",
+         "Kapitel Zwei",
+         "102",
+         "Heilt +5..10 Leben und 3..4 mehr",
+         "heilung.jpg",
+         {"0", "5", "2", "8", "0"}},
+        {"Schlag",
+         "Krieger",
+         "Standard",
+         "St\xE4rke",
+         "Kapitel Eins",
+         "103",
+         "Ein Schlag",
+         "schlag.jpg",
          {"0", "0", "0", "0", "4"}},
-        {"Blitz", "Magier", "Elite-Fertigkeit", "Luftmagie", "Kapitel Zwei", "104", "Trifft 2..3 Gegner",
-         "blitz.jpg", {"1", "15", "1", "10", "0"}},
-        {"Aura", "M\xF6nch", "Standard", "Heilgebete", "Kapitel Eins", "105", "Eine Aura", "aura.jpg",
+        {"Blitz",
+         "Magier",
+         "Elite-Fertigkeit",
+         "Luftmagie",
+         "Kapitel Zwei",
+         "104",
+         "Trifft 2..3 Gegner",
+         "blitz.jpg",
+         {"1", "15", "1", "10", "0"}},
+        {"Aura",
+         "M\xF6nch",
+         "Standard",
+         "Heilgebete",
+         "Kapitel Eins",
+         "105",
+         "Eine Aura",
+         "aura.jpg",
          {"0", "10", "0", "30", "0"}},
-        {"Zorn", "Krieger", "Elite-Fertigkeit", "St\xE4rke", "Kapitel Zwei", "106", "Kein Aufwand", "zorn.jpg",
+        {"Zorn",
+         "Krieger",
+         "Elite-Fertigkeit",
+         "St\xE4rke",
+         "Kapitel Zwei",
+         "106",
+         "Kein Aufwand",
+         "zorn.jpg",
          {"0", "0", "0", "0", "0"}},
     };
 }
@@ -41,7 +83,8 @@ inline QByteArray skillsIniText(const std::vector<SkillRow> &rows)
     QByteArray text = "[Info]\n0=" + QByteArray::number(qsizetype(rows.size()) - 1) + "\n";
     for (size_t i = 0; i < rows.size(); ++i) {
         const SkillRow &r = rows[i];
-        const QByteArray cells[] = {r.name, r.cls, r.type, r.attribute, r.chapter, r.number, r.description, r.picture, {}};
+        const QByteArray cells[] = {r.name,   r.cls,         r.type,    r.attribute, r.chapter,
+                                    r.number, r.description, r.picture, {}};
         text += "[" + QByteArray::number(qsizetype(i)) + "]\n";
         for (int c = 0; c < 9; ++c)
             text += QByteArray::number(c) + "=" + cells[c] + "\n";
@@ -51,7 +94,8 @@ inline QByteArray skillsIniText(const std::vector<SkillRow> &rows)
     return text;
 }
 
-inline const QByteArray kSkillsLanguage = kGermanFilterTexts
+inline const QByteArray kSkillsLanguage =
+    kGermanFilterTexts
     + "SkillSource=Quelle: Datenbank\nSkillDatabase=Fertigkeiten\nLoadingSkilllist=Lade Liste\n"
       "Filtering=Filtere\nPleaseWait=Bitte warten\nSkillUpkeep=Unterhalt\nSkillEnergy=Energie\n"
       "SkillActivation=Aktivierung\nSkillRecharge=Wiederaufladung\nSkillAdrenaline=Adrenalin\n"
@@ -68,11 +112,16 @@ inline const DesignPicture kSkillsPictures[] = {
     {"ImClose", "button_close.jpg", QSize(22, 22)},
     {"ImCloseOn", "button_close_on.jpg", QSize(22, 22)},
     {"ImBottom", "skill_empty.jpg", QSize(64, 64)},
-    {"BtCol1", "col1.jpg", QSize(156, 20)},  {"BtCol1On", "col1_on.jpg", QSize(156, 20)},
-    {"BtCol2", "col2.jpg", QSize(82, 20)},   {"BtCol2On", "col2_on.jpg", QSize(82, 20)},
-    {"BtCol3", "col3.jpg", QSize(141, 20)},  {"BtCol3On", "col3_on.jpg", QSize(141, 20)},
-    {"BtCol4", "col4.jpg", QSize(75, 20)},   {"BtCol4On", "col4_on.jpg", QSize(75, 20)},
-    {"BtCol5", "col5.jpg", QSize(99, 20)},   {"BtCol5On", "col5_on.jpg", QSize(99, 20)},
+    {"BtCol1", "col1.jpg", QSize(156, 20)},
+    {"BtCol1On", "col1_on.jpg", QSize(156, 20)},
+    {"BtCol2", "col2.jpg", QSize(82, 20)},
+    {"BtCol2On", "col2_on.jpg", QSize(82, 20)},
+    {"BtCol3", "col3.jpg", QSize(141, 20)},
+    {"BtCol3On", "col3_on.jpg", QSize(141, 20)},
+    {"BtCol4", "col4.jpg", QSize(75, 20)},
+    {"BtCol4On", "col4_on.jpg", QSize(75, 20)},
+    {"BtCol5", "col5.jpg", QSize(99, 20)},
+    {"BtCol5On", "col5_on.jpg", QSize(99, 20)},
 };
 inline constexpr QSize kCostIconSize(16, 18);
 inline const char *const kCostIconFiles[] = {"skills_info_upkeep.jpg", "skills_info_energy.jpg",

@@ -178,9 +178,9 @@ TEST_F(SkillsWindow, ControlsSitAtTheirPlaces)
     // LbInfo is sized to its text.
     EXPECT_EQ(w.LbInfo->pos(), QPoint(440, 48));
     EXPECT_EQ(w.LbInfo->size(), w.LbInfo->sizeHint());
-    for (QWidget *smallFont : {static_cast<QWidget *>(w.CoClass), static_cast<QWidget *>(w.CoAttribute),
-                               static_cast<QWidget *>(w.CoType), static_cast<QWidget *>(w.CoUnit),
-                               static_cast<QWidget *>(w.MeBottom)}) {
+    for (QWidget *smallFont :
+         {static_cast<QWidget *>(w.CoClass), static_cast<QWidget *>(w.CoAttribute), static_cast<QWidget *>(w.CoType),
+          static_cast<QWidget *>(w.CoUnit), static_cast<QWidget *>(w.MeBottom)}) {
         EXPECT_EQ(smallFont->font().pointSize(), 8) << smallFont->objectName().toStdString();
         EXPECT_EQ(smallFont->font().styleHint(), QFont::SansSerif);
     }
@@ -579,8 +579,8 @@ TEST_F(SkillsWindow, SelectingACellShowsItsSkillInTheBottomPane)
     QApplication::sendEvent(w.StringGrid, &down);
     ASSERT_EQ(w.StringGrid->currentIndex().row(), below);
     const QByteArray name = w.grid()->cellBytes(below, 0).toByteArray();
-    EXPECT_EQ(w.MeBottom->toPlainText(), fromAnsi(catalogue().cell(Catalogue::Description,
-                                                                   catalogue().column(0).indexOfIgnoreCase(name))));
+    EXPECT_EQ(w.MeBottom->toPlainText(),
+              fromAnsi(catalogue().cell(Catalogue::Description, catalogue().column(0).indexOfIgnoreCase(name))));
 }
 
 TEST_F(SkillsWindow, ThePictureOpensTheSkillsPageOnlyWithANumberAndOnline)

@@ -35,8 +35,11 @@ TEST(ChangedValueRanges, MarksTheRangesWhoseValuesChanged)
     const RangeCase cases[] = {
         {"same text", "Verursacht 5..17 Schaden", "Verursacht 5..17 Schaden", {}, {}},
         {"one range changed", "Verursacht 5..17 Schaden", "Verursacht 8..20 Schaden", {"5..17"}, {"8..20"}},
-        {"second of two changed", "Lied. 10..20 Sekunden lang 3..12 Schaden mehr",
-         "Lied. 10..20 Sekunden lang 4..14 Schaden mehr", {"3..12"}, {"4..14"}},
+        {"second of two changed",
+         "Lied. 10..20 Sekunden lang 3..12 Schaden mehr",
+         "Lied. 10..20 Sekunden lang 4..14 Schaden mehr",
+         {"3..12"},
+         {"4..14"}},
         {"range added", "Heilt 5..10 Leben", "Heilt 5..10 Leben und 2..4 Energie", {}, {"2..4"}},
         {"range removed", "Heilt 5..10 Leben und 2..4 Energie", "Heilt 5..10 Leben", {"2..4"}, {}},
         {"words changed, values kept", "Heilt 5..10 Leben", "Heilt sofort 5..10 Leben", {}, {}},
@@ -62,7 +65,14 @@ protected:
                           {"Schild", "Krieger", "Standard", "Taktik", "Erwachen", "2"},
                           {"Licht", "Keine", "Standard", "Allgemein", "Erwachen", "3"}});
         addRows(after, {{"Licht", "M\xF6nch", "Standard", "Heilgebete", "Erwachen", "3"},
-                        {"Hieb", "Krieger", "Standard", "Taktik", "Erwachen", "1", "Trifft 5..17 mal", "skill.jpg",
+                        {"Hieb",
+                         "Krieger",
+                         "Standard",
+                         "Taktik",
+                         "Erwachen",
+                         "1",
+                         "Trifft 5..17 mal",
+                         "skill.jpg",
                          {"0", "10", "0", "0", "0"}},
                         {"Ruf", "M\xF6nch", "Elite-Fertigkeit", "Heilgebete", "Eiskrone", "4"}});
         CatalogueComparison comparison = compareSkillTables(*before, after);
@@ -107,11 +117,7 @@ TEST_F(ChangeListTest, TheClassFilterFindsASkillUnderItsEarlierAndItsLaterClass)
         const char *classText;
         QStringList numbers;
     } cases[] = {
-        {"Krieger", {"1", "2"}},
-        {"Keine", {"3"}},
-        {"M\xF6nch", {"3", "4"}},
-        {"Druide", {}},
-        {"", {"1", "2", "3", "4"}},
+        {"Krieger", {"1", "2"}}, {"Keine", {"3"}}, {"M\xF6nch", {"3", "4"}}, {"Druide", {}}, {"", {"1", "2", "3", "4"}},
     };
     for (const auto &c : cases) {
         FilterTexts boxes;

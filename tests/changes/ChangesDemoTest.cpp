@@ -152,8 +152,8 @@ protected:
         if (dir.isEmpty())
             return;
         processPendingEvents();
-        EXPECT_TRUE(window->grab().save(dir + QLatin1Char('/') + name + QLatin1Char('-') + QLatin1String(GetParam()) +
-                                        QStringLiteral(".png")));
+        EXPECT_TRUE(window->grab().save(dir + QLatin1Char('/') + name + QLatin1Char('-') + QLatin1String(GetParam())
+                                        + QStringLiteral(".png")));
     }
 
     static QTemporaryDir *first;
@@ -203,8 +203,9 @@ TEST_P(ChangesDemo, TheWindowShowsTheDemoUpdatesChanges)
 {
     sendClick(main->BtChanges);
     ASSERT_NE(theWindow<TChanges>(), nullptr);
-    for (PictureControl *control : {theWindow<TChanges>()->ImBackground, theWindow<TChanges>()->ImClose, theWindow<TChanges>()->ImCol[0], theWindow<TChanges>()->ImCol[4],
-                                    theWindow<TChanges>()->BtOpen})
+    for (PictureControl *control :
+         {theWindow<TChanges>()->ImBackground, theWindow<TChanges>()->ImClose, theWindow<TChanges>()->ImCol[0],
+          theWindow<TChanges>()->ImCol[4], theWindow<TChanges>()->BtOpen})
         EXPECT_FALSE(control->pixmap().isNull()) << control->objectName().toStdString();
     EXPECT_EQ(numbersShown(), (QStringList{"101", "102", "106", "601", "1010", "1011"}));
     EXPECT_EQ(theWindow<TChanges>()->LbStatus->text(), QString::fromUtf8("Änderungen: 1 neu, 1 entfernt, 4 geändert"));
@@ -214,10 +215,11 @@ TEST_P(ChangesDemo, TheWindowShowsTheDemoUpdatesChanges)
     selectNumber(QStringLiteral("1010"));
     QStringList rows;
     for (int r = 0; r < theWindow<TChanges>()->LiColumns->rowCount(); ++r)
-        rows << theWindow<TChanges>()->LiColumns->item(r, 0)->text() + ": " + theWindow<TChanges>()->LiColumns->item(r, 1)->text() + " -> " +
-                    theWindow<TChanges>()->LiColumns->item(r, 3)->text();
+        rows << theWindow<TChanges>()->LiColumns->item(r, 0)->text() + ": "
+                    + theWindow<TChanges>()->LiColumns->item(r, 1)->text() + " -> "
+                    + theWindow<TChanges>()->LiColumns->item(r, 3)->text();
     EXPECT_EQ(rows.mid(0, 2), (QStringList{QString::fromUtf8("Klasse: Keine -> Mönch"),
-                                          QStringLiteral("Attribut: Allgemein -> Heilgebete")}));
+                                           QStringLiteral("Attribut: Allgemein -> Heilgebete")}));
     EXPECT_EQ(rows.size(), 4) << rows.join(" | ").toStdString();
     EXPECT_TRUE(rows.contains(QStringLiteral("Wiederaufladen: 3 -> 4"))) << rows.join(" | ").toStdString();
     EXPECT_TRUE(theWindow<TChanges>()->LbSkill->text().startsWith(QStringLiteral("Lichtfunke (Nr. 1010)")));
@@ -229,8 +231,12 @@ TEST_P(ChangesDemo, TheWindowShowsTheDemoUpdatesChanges)
     ASSERT_TRUE(after.contains(QStringLiteral("4..14"))) << after.toStdString();
     ASSERT_TRUE(before.contains(QStringLiteral("3..12"))) << before.toStdString();
     const QColor marked(kChangedRangeBackground.red, kChangedRangeBackground.green, kChangedRangeBackground.blue);
-    EXPECT_EQ(formatAt(theWindow<TChanges>()->MeAfter, int(after.indexOf(QStringLiteral("4..14")))).background().color(), marked);
-    EXPECT_EQ(formatAt(theWindow<TChanges>()->MeBefore, int(before.indexOf(QStringLiteral("3..12")))).background().color(), marked);
+    EXPECT_EQ(
+        formatAt(theWindow<TChanges>()->MeAfter, int(after.indexOf(QStringLiteral("4..14")))).background().color(),
+        marked);
+    EXPECT_EQ(
+        formatAt(theWindow<TChanges>()->MeBefore, int(before.indexOf(QStringLiteral("3..12")))).background().color(),
+        marked);
     const QTextCharFormat kept = formatAt(theWindow<TChanges>()->MeAfter, int(after.indexOf(QStringLiteral("10..20"))));
     EXPECT_NE(kept.background().color(), marked);
     EXPECT_EQ(kept.foreground().color(), QColor(kRangeColour.red, kRangeColour.green, kRangeColour.blue));
@@ -300,7 +306,8 @@ TEST_P(ChangesDemo, AnUnreadableKeptListIsReportedAndOpensNothing)
 QString writeCharacter(const ProgramFolder &folder, const QString &file, const QByteArray &name,
                        const QList<QByteArray> &numbers)
 {
-    QByteArray text = "[Char]\n0=" + name + "\n1=Krieger\n[Info]\n0=1\n1=" + QByteArray::number(numbers.size()) + "\n[List]\n";
+    QByteArray text =
+        "[Char]\n0=" + name + "\n1=Krieger\n[Info]\n0=1\n1=" + QByteArray::number(numbers.size()) + "\n[List]\n";
     for (qsizetype k = 0; k < numbers.size(); ++k)
         text += QByteArray::number(k) + "=" + numbers[k] + "\n";
     folder.writeData(file, text);
@@ -316,7 +323,8 @@ TEST_P(ChangesDemo, ARecentCharacterWithChangedSkillsOpensWithThemMarkedUntilSav
     sendClick(main->BtChanges);
     ASSERT_NE(theWindow<TChanges>(), nullptr);
     ASSERT_EQ(theWindow<TChanges>()->LiCharacters->count(), 1);
-    EXPECT_EQ(theWindow<TChanges>()->LiCharacters->item(0)->text(), QStringLiteral("Testheld (held.fcd): 106, Wuchtiger Hieb"));
+    EXPECT_EQ(theWindow<TChanges>()->LiCharacters->item(0)->text(),
+              QStringLiteral("Testheld (held.fcd): 106, Wuchtiger Hieb"));
     EXPECT_FALSE(theWindow<TChanges>()->BtOpen->isHidden());
 
     sendClick(theWindow<TChanges>()->BtOpen);

@@ -34,9 +34,10 @@ namespace {
 using bvt::CharacterData;
 using bvt::test::ProgramFolder;
 
-const QByteArray kLanguage = "[Info]\nBVT=1\n[Deutsch]\nFilterClass=Klassenfilter\nFilterType=Typfilter\n"
-                             "FilterAttribute=Attributfilter\nFilterChapter=Kapitelfilter\n"
-                             "CharakterName=Name eingeben\nCharakterClass1=Erste Klasse\nCharakterClass2=Zweite Klasse\n";
+const QByteArray kLanguage =
+    "[Info]\nBVT=1\n[Deutsch]\nFilterClass=Klassenfilter\nFilterType=Typfilter\n"
+    "FilterAttribute=Attributfilter\nFilterChapter=Kapitelfilter\n"
+    "CharakterName=Name eingeben\nCharakterClass1=Erste Klasse\nCharakterClass2=Zweite Klasse\n";
 
 CharacterData defaults()
 {
@@ -52,11 +53,12 @@ CharacterData defaults()
 CharacterData sample()
 {
     CharacterData d;
-    d.name = "M\xFCller der Gro\xDF" "e = K\xF6nig";
+    d.name = "M\xFCller der Gro\xDF"
+             "e = K\xF6nig";
     d.class1 = "M\xF6nch";
     d.class2 = "Keine";
     d.filters = {"Klassenfilter", "Elite-Fertigkeit", "Attributfilter", "Kapitel Zwei",
-                 "Magier", "Typfilter", "Feuermagie", "a=b  c"};
+                 "Magier",        "Typfilter",        "Feuermagie",     "a=b  c"};
     d.skills = {"Feuerball", "Heilung", "Schlag"};
     return d;
 }
@@ -108,21 +110,27 @@ TEST_P(SkillListForms, ReadsTheSkillsOfTheFile)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SkillListForms,
     ::testing::Values(
-        SkillListCase{"count 3, keys 0 2 3: the missing 1 adds nothing, 3 lies beyond the count", "1=3",
-                      "0=101\n2=103\n3=102\n", {"Feuerball", "Schlag"}},
+        SkillListCase{"count 3, keys 0 2 3: the missing 1 adds nothing, 3 lies beyond the count",
+                      "1=3",
+                      "0=101\n2=103\n3=102\n",
+                      {"Feuerball", "Schlag"}},
         SkillListCase{"a number whose text is not in the catalogue stays as its text", "1=1", "0=012\n", {"012"}},
         SkillListCase{"the same number twice gives the skill twice", "1=2", "0=102\n1=102\n", {"Heilung", "Heilung"}},
-        SkillListCase{"unknown number, number below 1, and a name", "1=4", "0=999\n1=-5\n2=Zauber\n3=0\n",
-                      {"999", "Zauber"}},
+        SkillListCase{
+            "unknown number, number below 1, and a name", "1=4", "0=999\n1=-5\n2=Zauber\n3=0\n", {"999", "Zauber"}},
         SkillListCase{"hexadecimal is a number, looked up as its text", "1=1", "0=0x65\n", {"0x65"}},
-        SkillListCase{"name form stops at the first missing key", "1=0", "0=Schlag\n1=Feuerball\n3=Heilung\n",
+        SkillListCase{"name form stops at the first missing key",
+                      "1=0",
+                      "0=Schlag\n1=Feuerball\n3=Heilung\n",
                       {"Feuerball", "Schlag"}},
         SkillListCase{"name form stops at None", "0=1", "0=Heilung\n1=None\n2=Schlag\n", {"Heilung"}},
         SkillListCase{"a negative count is the name form", "1=-1", "0=Heilung\n", {"Heilung"}},
         SkillListCase{"a count that is no number is the name form", "1=drei", "0=Heilung\n1=101\n", {"101", "Heilung"}},
         SkillListCase{"no skills", "1=0", "", {}},
-        SkillListCase{"hostile count: bounded by the stored keys", "1=2147483647",
-                      "0=101\n5=102\n2147483646=103\n99999999999=101\n", {"Feuerball", "Heilung", "Schlag"}},
+        SkillListCase{"hostile count: bounded by the stored keys",
+                      "1=2147483647",
+                      "0=101\n5=102\n2147483646=103\n99999999999=101\n",
+                      {"Feuerball", "Heilung", "Schlag"}},
         SkillListCase{"only the plain decimal key is List/k", "1=3", "00=101\n+1=102\n2=103\n", {"Schlag"}}));
 
 TEST_F(CharacterFileTest, SortsWithoutRegardToCaseAndKeepsEqualNamesInFileOrder)
@@ -160,7 +168,8 @@ TEST_F(CharacterFileTest, MissingFileIsRefusedAndNotCreated)
         const bvt::CharacterReadResult result = read(QStringLiteral("neu.fcd"));
         EXPECT_EQ(result.kind, bvt::CharacterReadResult::Kind::Missing);
         EXPECT_FALSE(folder.exists(QStringLiteral("neu.fcd")));
-        EXPECT_TRUE(bvt::refusedCharacterMessage(result, file(QStringLiteral("neu.fcd"))).contains(file(QStringLiteral("neu.fcd"))));
+        EXPECT_TRUE(bvt::refusedCharacterMessage(result, file(QStringLiteral("neu.fcd")))
+                        .contains(file(QStringLiteral("neu.fcd"))));
     }
 }
 
@@ -307,7 +316,8 @@ TEST_F(CharacterFileTest, NewFileHasTheSectionsInOrderAndSkillNumbers)
     data.skills = {"Feuerball", "SCHLAG", "Schlag", "Unbekannt"};
     bvt::writeCharacterFile(file(), data);
     const QByteArray expected =
-        "[Char]\n0=M\xFCller der Gro\xDF" "e = K\xF6nig\n1=M\xF6nch\n2=Keine\n\n"
+        "[Char]\n0=M\xFCller der Gro\xDF"
+        "e = K\xF6nig\n1=M\xF6nch\n2=Keine\n\n"
         "[Sort]\n0=Klassenfilter\n1=Elite-Fertigkeit\n2=Attributfilter\n3=Kapitel Zwei\n4=Magier\n5=Typfilter\n"
         "6=Feuermagie\n7=a=b  c\n\n"
         "[Info]\n0=42\n1=4\n\n"
@@ -326,12 +336,18 @@ TEST_F(CharacterFileTest, SkillsTheCatalogueLacksSurviveSaveAndReload)
         QList<QByteArray> skills;
         QByteArray written;
     } cases[] = {
-        {"numbers the catalogue no longer knows", "[Info]\n1=3\n[List]\n0=101\n1=999\n2=012\n",
-         {"012", "999", "Feuerball"}, "[List]\n0=012\n1=999\n2=101\n"},
-        {"names in the number form", "[Info]\n1=2\n[List]\n0=Zauber Alt\n1=103\n",
-         {"Schlag", "Zauber Alt"}, "[List]\n0=103\n1=Zauber Alt\n"},
-        {"names of the name form", "[Info]\n0=1\n[List]\n0=Heilung\n1=Sturmruf\n2=Feuerball\n",
-         {"Feuerball", "Heilung", "Sturmruf"}, "[List]\n0=101\n1=102\n2=Sturmruf\n"},
+        {"numbers the catalogue no longer knows",
+         "[Info]\n1=3\n[List]\n0=101\n1=999\n2=012\n",
+         {"012", "999", "Feuerball"},
+         "[List]\n0=012\n1=999\n2=101\n"},
+        {"names in the number form",
+         "[Info]\n1=2\n[List]\n0=Zauber Alt\n1=103\n",
+         {"Schlag", "Zauber Alt"},
+         "[List]\n0=103\n1=Zauber Alt\n"},
+        {"names of the name form",
+         "[Info]\n0=1\n[List]\n0=Heilung\n1=Sturmruf\n2=Feuerball\n",
+         {"Feuerball", "Heilung", "Sturmruf"},
+         "[List]\n0=101\n1=102\n2=Sturmruf\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -368,7 +384,8 @@ TEST_F(CharacterFileTest, RewriteKeepsForeignSectionsAndKeysInPlace)
     bvt::writeCharacterFile(file(), data);
     const QByteArray expected =
         "[Notiz]\nText=bleibt\n\n"
-        "[Char]\nFarbe=rot\n1=M\xF6nch\n0=M\xFCller der Gro\xDF" "e = K\xF6nig\n2=Keine\n\n"
+        "[Char]\nFarbe=rot\n1=M\xF6nch\n0=M\xFCller der Gro\xDF"
+        "e = K\xF6nig\n2=Keine\n\n"
         "[List]\n0=103\n\n"
         "[Ende]\nx=1\n\n"
         "[Sort]\n0=Klassenfilter\n1=Elite-Fertigkeit\n2=Attributfilter\n3=Kapitel Zwei\n4=Magier\n5=Typfilter\n"

@@ -81,8 +81,8 @@ TEST_F(CharacterFolder, AFolderThatNoLongerExistsFallsBackToHome)
 TEST_F(CharacterFolder, NamesOutsideWindows1252RoundTripExactly)
 {
     // File names are bytes (UTF-8 here); letters that Windows-1252 lacks must survive too.
-    for (const QString &name : {QStringLiteral("Charaktere für Müller"), QString::fromUtf8("Łódź 東京"),
-                                QStringLiteral("a=b [c]; d")}) {
+    for (const QString &name :
+         {QStringLiteral("Charaktere für Müller"), QString::fromUtf8("Łódź 東京"), QStringLiteral("a=b [c]; d")}) {
         const QString path = makeFolder(name);
         rememberCharacterFolder(path + QStringLiteral("/x.fcd"));
         EXPECT_EQ(characterFolder(), path) << name.toStdString();
@@ -93,8 +93,8 @@ TEST_F(CharacterFolder, AFolderAnIniLineCannotCarryIsNotStored)
 {
     const QString kept = makeFolder(QStringLiteral("gut"));
     rememberCharacterFolder(kept + QStringLiteral("/held.fcd"));
-    for (const QString &name : {QStringLiteral("zwei\nzeilen"), QStringLiteral("wagen\rruecklauf"),
-                                QStringLiteral("leer am ende ")}) {
+    for (const QString &name :
+         {QStringLiteral("zwei\nzeilen"), QStringLiteral("wagen\rruecklauf"), QStringLiteral("leer am ende ")}) {
         const QString bad = makeFolder(name);
         rememberCharacterFolder(bad + QStringLiteral("/held.fcd"));
         EXPECT_EQ(characterFolder(), kept) << "after " << name.toStdString();

@@ -39,8 +39,8 @@ protected:
     void character(const char *file, const QByteArray &name, const QByteArray &class1, const QByteArray &class2,
                    const QList<QByteArray> &numbers) const
     {
-        QByteArray text = "[Char]\n0=" + name + "\n1=" + class1 + "\n2=" + class2 + "\n[Info]\n0=1\n1="
-                          + QByteArray::number(numbers.size()) + "\n[List]\n";
+        QByteArray text = "[Char]\n0=" + name + "\n1=" + class1 + "\n2=" + class2
+                          + "\n[Info]\n0=1\n1=" + QByteArray::number(numbers.size()) + "\n[List]\n";
         for (qsizetype k = 0; k < numbers.size(); ++k)
             text += QByteArray::number(k) + "=" + numbers[k] + "\n";
         folder.writeData(QString::fromLatin1(file), text);
@@ -81,7 +81,8 @@ TEST_F(CharacterLibraryTest, IndexesEveryCharacterFileOfTheTreeAndMarksFilesWith
     EXPECT_EQ(entries[3].relativePath(), QStringLiteral("ruhig.fcd"));
     EXPECT_FALSE(entries[3].foreign);
     EXPECT_EQ(entries[3].folder(), QString());
-    EXPECT_EQ(library.folders(), (QStringList{QStringLiteral("leer"), QStringLiteral("pve"), QStringLiteral("pve/tief")}));
+    EXPECT_EQ(library.folders(),
+              (QStringList{QStringLiteral("leer"), QStringLiteral("pve"), QStringLiteral("pve/tief")}));
     // Listed, never changed.
     EXPECT_EQ(folder.readRaw(QStringLiteral("chars/notiz.fcd")), foreignBytes);
 }
@@ -98,15 +99,15 @@ TEST_F(CharacterLibraryTest, SearchCombinesWordsAndFilters)
     const QString notiz = QStringLiteral("notiz.fcd");
     const Case cases[] = {
         {"", {notiz, heiler, schlaeger, ruhig}},
-        {"bruder", {heiler}},                          // the name
-        {"SCHLÄGER", {schlaeger}},                     // the file name, German letters in any case
-        {"feuerball", {schlaeger, ruhig}},             // a skill name
-        {"notiz", {notiz}},                            // a file without a character by its file name
-        {"schlag hau", {schlaeger}},                   // every word must occur
-        {"\"hau drauf\"", {schlaeger}},                // quotes keep the blank
-        {"klasse:mön", {heiler}},                      // the first class, by its beginning
-        {"Klasse:magier", {schlaeger, ruhig}},         // or the second
-        {"klasse:krieger klasse:mönch", {heiler}},     // two class filters both hold
+        {"bruder", {heiler}},                      // the name
+        {"SCHLÄGER", {schlaeger}},                 // the file name, German letters in any case
+        {"feuerball", {schlaeger, ruhig}},         // a skill name
+        {"notiz", {notiz}},                        // a file without a character by its file name
+        {"schlag hau", {schlaeger}},               // every word must occur
+        {"\"hau drauf\"", {schlaeger}},            // quotes keep the blank
+        {"klasse:mön", {heiler}},                  // the first class, by its beginning
+        {"Klasse:magier", {schlaeger, ruhig}},     // or the second
+        {"klasse:krieger klasse:mönch", {heiler}}, // two class filters both hold
         {"attribut:stärke", {heiler, schlaeger}},
         {"kapitel:\"kapitel zwei\"", {heiler}},
         {"elite", {heiler}},
@@ -114,7 +115,7 @@ TEST_F(CharacterLibraryTest, SearchCombinesWordsAndFilters)
         {"klasse:krieger feuerball", {schlaeger}},
         {"klasse:druide", {}},
         {"heilung attribut:feuer", {}},
-        {"elitär", {}},                                // a word, not the filter
+        {"elitär", {}}, // a word, not the filter
     };
     for (const Case &c : cases)
         EXPECT_EQ(found(QString::fromUtf8(c.text)), c.expected) << c.text;
@@ -140,8 +141,8 @@ TEST_F(CharacterLibraryTest, ARescanSeesNewChangedAndRemovedFiles)
     QStringList paths;
     for (const LibraryEntry &e : library.entries())
         paths << e.relativePath();
-    EXPECT_EQ(paths, (QStringList{QStringLiteral("neu.fcd"), QStringLiteral("notiz.fcd"), QStringLiteral("pve/heiler.fcd"),
-                                  QString::fromUtf8("pve/tief/schläger.fcd")}));
+    EXPECT_EQ(paths, (QStringList{QStringLiteral("neu.fcd"), QStringLiteral("notiz.fcd"),
+                                  QStringLiteral("pve/heiler.fcd"), QString::fromUtf8("pve/tief/schläger.fcd")}));
     const int i = library.indexOf(heiler);
     ASSERT_GE(i, 0);
     EXPECT_EQ(library.entries()[size_t(i)].name, "Bruder Tuk der Zweite");
@@ -151,7 +152,8 @@ TEST_F(CharacterLibraryTest, ARescanSeesNewChangedAndRemovedFiles)
 TEST_F(CharacterLibraryTest, AFileTheReaderRefusesIsListedAsNoCharacter)
 {
     // Larger than a character file may be: the reader throws before reading it.
-    folder.writeRaw(QStringLiteral("chars/riesig.fcd"), "[Char]\n0=Riese\n" + QByteArray(kMaxCharacterFileBytes + 1, 'x'));
+    folder.writeRaw(QStringLiteral("chars/riesig.fcd"),
+                    "[Char]\n0=Riese\n" + QByteArray(kMaxCharacterFileBytes + 1, 'x'));
     CharacterLibrary library;
     library.scan(root(), catalogue());
     const int i = library.indexOf(folder.path(QStringLiteral("chars/riesig.fcd")));
@@ -165,33 +167,40 @@ TEST_F(CharacterLibraryTest, TouchedPathsAreThoseHoldingAChangedOrRemovedSkill)
     Catalogue before;
     for (int row = 0; row < catalogue().rowCount(); ++row)
         for (int c = 0; c < Catalogue::kColumns; ++c)
-            before.mutableColumn(c).append(c == Catalogue::Energy && row == 1 ? QByteArrayView("99") : catalogue().cell(c, row));
+            before.mutableColumn(c).append(c == Catalogue::Energy && row == 1 ? QByteArrayView("99")
+                                                                              : catalogue().cell(c, row));
     CharacterLibrary library;
     library.scan(root(), catalogue());
     const QSet<QString> touched =
         touchedLibraryPaths(library, compareSkillTables(before, catalogue()), before, catalogue());
-    EXPECT_EQ(touched, QSet<QString>{QFileInfo(folder.path(QStringLiteral("chars/pve/heiler.fcd"))).absoluteFilePath()});
+    EXPECT_EQ(touched,
+              QSet<QString>{QFileInfo(folder.path(QStringLiteral("chars/pve/heiler.fcd"))).absoluteFilePath()});
 }
 
 TEST_F(CharacterLibraryTest, ToolPrintsMatchesByPathAndExitsByOutcome)
 {
-    const auto tool = [](const QStringList &args) { return runToolCommand(QStringList{QStringLiteral("library")} + args); };
+    const auto tool = [](const QStringList &args) {
+        return runToolCommand(QStringList{QStringLiteral("library")} + args);
+    };
     const QStringList program = {QStringLiteral("--program"), folder.path()};
 
     const ToolResult all = tool(QStringList{root()} + program);
     EXPECT_EQ(all.code, 0) << all.err.toStdString();
     EXPECT_EQ(all.out, "character=pve/heiler.fcd\ncharacter=pve/tief/schl\xC3\xA4ger.fcd\ncharacter=ruhig.fcd\n");
 
-    const ToolResult some = tool(QStringList{root(), QStringLiteral("--search"), QStringLiteral("klasse:krieger elite")} + program);
+    const ToolResult some =
+        tool(QStringList{root(), QStringLiteral("--search"), QStringLiteral("klasse:krieger elite")} + program);
     EXPECT_EQ(some.code, 0);
     EXPECT_EQ(some.out, "character=pve/heiler.fcd\n");
 
-    const ToolResult none = tool(QStringList{root(), QStringLiteral("--search"), QStringLiteral("klasse:druide")} + program);
+    const ToolResult none =
+        tool(QStringList{root(), QStringLiteral("--search"), QStringLiteral("klasse:druide")} + program);
     EXPECT_EQ(none.code, 1);
     EXPECT_TRUE(none.out.isEmpty());
 
-    for (const QStringList &bad : {QStringList{folder.path(QStringLiteral("fehlt"))}, QStringList{},
-                                   QStringList{root(), QStringLiteral("--search")}, QStringList{root(), QStringLiteral("--bunt")}}) {
+    for (const QStringList &bad :
+         {QStringList{folder.path(QStringLiteral("fehlt"))}, QStringList{},
+          QStringList{root(), QStringLiteral("--search")}, QStringList{root(), QStringLiteral("--bunt")}}) {
         const ToolResult error = tool(bad);
         EXPECT_EQ(error.code, 2) << bad.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(error.err.startsWith(QStringLiteral("error: "))) << error.err.toStdString();

@@ -81,7 +81,8 @@ TEST_F(CharacterToolTest, RawReadsPlainFilesOnly)
 
 TEST_F(CharacterToolTest, AFileWithoutACharacterIsRefusedWithOneErrorLine)
 {
-    for (const QByteArray &bytes : {QByteArray("Nur ein Text\n"), QByteArray("\x01\x02\xFF\xFE binary"), QByteArray()}) {
+    for (const QByteArray &bytes :
+         {QByteArray("Nur ein Text\n"), QByteArray("\x01\x02\xFF\xFE binary"), QByteArray()}) {
         folder.writeRaw(QStringLiteral("fremd.fcd"), bytes);
         const ToolResult r = runTool({file(QStringLiteral("fremd.fcd"))});
         EXPECT_EQ(r.code, 2);

@@ -104,10 +104,11 @@ TEST_F(EditorComforts, MovesUndoAndRedoBackToTheLastSave)
     for (QAction *action : menu->actions())
         if (!action->isSeparator() && action->isEnabled())
             enabled << action->text();
-    EXPECT_EQ(enabled, (QStringList{QStringLiteral("Speichern"), QStringLiteral("Speichern unter ..."),
-                                    QStringLiteral("Als Charakter-Code kopieren"), QStringLiteral("Als Link kopieren"),
-                                    QString::fromUtf8("Als Text für Foren kopieren"), QStringLiteral("Als BBCode kopieren"),
-                                    QStringLiteral("Als Markdown kopieren"), QStringLiteral("Als Bild speichern ...")}));
+    EXPECT_EQ(enabled,
+              (QStringList{QStringLiteral("Speichern"), QStringLiteral("Speichern unter ..."),
+                           QStringLiteral("Als Charakter-Code kopieren"), QStringLiteral("Als Link kopieren"),
+                           QString::fromUtf8("Als Text für Foren kopieren"), QStringLiteral("Als BBCode kopieren"),
+                           QStringLiteral("Als Markdown kopieren"), QStringLiteral("Als Bild speichern ...")}));
 }
 
 TEST_F(EditorComforts, TheCharacterGoesToTheClipboardAsCodeLinkOrForumText)
@@ -169,10 +170,10 @@ TEST_F(EditorComforts, OpeningAndSavingUnderANameRecordTheLastCharacters)
     EXPECT_EQ(readRecentFiles(), QStringList{fileIdentity(file(QStringLiteral("alt.fcd")))});
     FileDialogs::queueFileName(file(QStringLiteral("neu.fcd")));
     editor->BtSaveAsClick();
-    EXPECT_EQ(readRecentFiles().join(u'|').toStdString(),
-              QStringList({fileIdentity(file(QStringLiteral("neu.fcd"))), fileIdentity(file(QStringLiteral("alt.fcd")))})
-                  .join(u'|')
-                  .toStdString());
+    EXPECT_EQ(readRecentFiles().join(u'|').toStdString(), QStringList({fileIdentity(file(QStringLiteral("neu.fcd"))),
+                                                                       fileIdentity(file(QStringLiteral("alt.fcd")))})
+                                                              .join(u'|')
+                                                              .toStdString());
     EXPECT_EQ(test::shownBoxTexts(), QStringList());
 }
 

@@ -67,9 +67,9 @@ inline QStringList names(const QList<QByteArray> &bytes)
 inline QByteArray skillSection(int index, const char *name, const char *cls, const char *type, const char *attribute,
                                const char *chapter, int number, const char *costs)
 {
-    return QByteArray("[") + QByteArray::number(index) + "]\n0=" + name + "\n1=" + cls + "\n2=" + type + "\n3="
-           + attribute + "\n4=" + chapter + "\n5=" + QByteArray::number(number) + "\n6=Wirkt 5..17 Punkte\n7="
-           + QByteArray(name).toLower() + ".jpg\n8=\n" + costs;
+    return QByteArray("[") + QByteArray::number(index) + "]\n0=" + name + "\n1=" + cls + "\n2=" + type
+           + "\n3=" + attribute + "\n4=" + chapter + "\n5=" + QByteArray::number(number)
+           + "\n6=Wirkt 5..17 Punkte\n7=" + QByteArray(name).toLower() + ".jpg\n8=\n" + costs;
 }
 
 inline const QByteArray kEditorLanguage =
@@ -78,7 +78,8 @@ inline const QByteArray kEditorLanguage =
     "CharakterName=Charaktername\nCharakterClass1=1. Klasse\nCharakterClass2=2. Klasse\n"
     "ErrorChooseName=Bitte einen Namen eingeben\nErrorChooseClass=Bitte beide Klassen w\xE4hlen\n"
     "ErrorFileInUse=Die Datei ist schon offen\nErrorLists=Listen fehlen\n"
-    "ErrorCloseChars=Bitte erst alle Charaktere schlie\xDF" "en\n"
+    "ErrorCloseChars=Bitte erst alle Charaktere schlie\xDF"
+    "en\n"
     "PleaseWait=Bitte warten...\nFiltering=Filtere...\nLoadingCharacter=Lade Charakter...\n"
     "CreatingCharacter=Erstelle Charakter...\nSavingCharacter=Speichere Charakter...\n"
     "SkillUpkeep=Unterhalt\nSkillEnergy=Energie\nSkillActivation=Aktivierung\nSkillRecharge=Aufladen\n"
@@ -107,9 +108,10 @@ protected:
                                             "9=1\n10=0\n11=0\n12=0\n13=0\n")
                              + skillSection(6, "axtwurf", "Krieger", "Elite-Fertigkeit", "St\xE4rke", "Kapitel Zwei",
                                             107, "9=0\n10=0\n11=0\n12=0\n13=6\n"));
-        folder.writeData(QStringLiteral("res/attributes.txt"),
-                         "[Magier]\nInfo=2\n0=Feuermagie\n1=Luftmagie\n2=Wassermagie\n[M\xF6nch]\nInfo=0\n0=Heilgebete\n"
-                         "[Krieger]\nInfo=0\n0=St\xE4rke\n[Keine]\nInfo=-1\n");
+        folder.writeData(
+            QStringLiteral("res/attributes.txt"),
+            "[Magier]\nInfo=2\n0=Feuermagie\n1=Luftmagie\n2=Wassermagie\n[M\xF6nch]\nInfo=0\n0=Heilgebete\n"
+            "[Krieger]\nInfo=0\n0=St\xE4rke\n[Keine]\nInfo=-1\n");
         folder.writeData(QStringLiteral("res/languages.txt"), kEditorLanguage);
         ASSERT_TRUE(LoadLanguageAndSkin());
         catalogue().LoadCatalogue();
@@ -159,12 +161,14 @@ protected:
 
     void writeDesign() const
     {
-        QByteArray map = "[Backgrounds]\nHello=1\n[Main]\nImBackground=form_main.jpg\n"
-                         "[Character]\nImBackground=form_character.jpg\nImLeft=skill_empty.jpg\nImRight=skill_empty.jpg\n";
+        QByteArray map =
+            "[Backgrounds]\nHello=1\n[Main]\nImBackground=form_main.jpg\n"
+            "[Character]\nImBackground=form_character.jpg\nImLeft=skill_empty.jpg\nImRight=skill_empty.jpg\n";
         writePicture(design(QStringLiteral("form_main.jpg")), Qt::black, QSize(400, 150));
         writePicture(design(QStringLiteral("form_character.jpg")), Qt::darkGray, QSize(577, 649));
         writePicture(design(QStringLiteral("skill_empty.jpg")), Qt::gray, QSize(65, 65));
-        for (const char *control : {"ImClose", "BtSave", "BtSaveAs", "BtAdd", "BtRemove", "BtGoFgrLeft", "BtGoFgrRight"})
+        for (const char *control :
+             {"ImClose", "BtSave", "BtSaveAs", "BtAdd", "BtRemove", "BtGoFgrLeft", "BtGoFgrRight"})
             map += hoverPair(control);
         map += "[Names]\nImBackground=form_names.jpg\n";
         writePicture(design(QStringLiteral("form_names.jpg")), Qt::darkBlue, QSize(300, 150));
@@ -172,7 +176,8 @@ protected:
             map += hoverPair(control);
         folder.writeData(QStringLiteral("res/backgrounds.txt"), map);
         for (const char *icon : {"upkeep", "energy", "activation", "recharge", "adrenaline"})
-            writePicture(design(QStringLiteral("skills_info_%1.jpg").arg(QLatin1String(icon))), Qt::blue, QSize(16, 16));
+            writePicture(design(QStringLiteral("skills_info_%1.jpg").arg(QLatin1String(icon))), Qt::blue,
+                         QSize(16, 16));
     }
 
     // The map entries of a control with a normal and a hover picture, and both pictures.

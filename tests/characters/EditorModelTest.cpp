@@ -308,8 +308,8 @@ TEST_F(EditorModel, ClassCheckKeepsClassNamesInAnyCaseElseThePlaceholder)
         QByteArray text;
         QByteArray kept;
     } cases[] = {
-        {"Magier", "Magier"}, {"MAGIER", "MAGIER"}, {"m\xD6nch", "m\xD6nch"}, {"Keine", "Keine"},
-        {"Magie", "1. Klasse"}, {"standard", "1. Klasse"}, {"", "1. Klasse"}, {"1. Klasse", "1. Klasse"},
+        {"Magier", "Magier"},   {"MAGIER", "MAGIER"},      {"m\xD6nch", "m\xD6nch"}, {"Keine", "Keine"},
+        {"Magie", "1. Klasse"}, {"standard", "1. Klasse"}, {"", "1. Klasse"},        {"1. Klasse", "1. Klasse"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(checkedClassText(c.text, "1. Klasse"), c.kept) << c.text.toStdString();

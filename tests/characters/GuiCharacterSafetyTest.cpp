@@ -215,8 +215,7 @@ TEST_F(CharacterSafety, ACutFileOpensWithWhatIsMissingAndItsFirstSaveAsks)
 
     Dialogs::queueQuestionAnswer(Dialogs::Answer::Yes);
     test::sendClick(editor->BtSave);
-    EXPECT_EQ(stored(file(QStringLiteral("halb.fcd"))).skills,
-              (QList<QByteArray>{"Blitz", "Feuerball", "Schlag"}));
+    EXPECT_EQ(stored(file(QStringLiteral("halb.fcd"))).skills, (QList<QByteArray>{"Blitz", "Feuerball", "Schlag"}));
     EXPECT_FALSE(editor->Modified);
     // Asked once: the file is whole now.
     editor->EdName->setText(QStringLiteral("Ganz"));

@@ -26,8 +26,8 @@ using bvt::test::names;
 
 namespace {
 
-const QStringList kAllSkills = {QStringLiteral("axtwurf"),   QStringLiteral("Blitz"),  QStringLiteral("Eisspeer"),
-                                QStringLiteral("Feuerball"), QStringLiteral("Gebet"),  QStringLiteral("Heilung"),
+const QStringList kAllSkills = {QStringLiteral("axtwurf"),   QStringLiteral("Blitz"), QStringLiteral("Eisspeer"),
+                                QStringLiteral("Feuerball"), QStringLiteral("Gebet"), QStringLiteral("Heilung"),
                                 QStringLiteral("Schlag")};
 
 QStringList entriesOf(const QComboBox *box)
@@ -64,39 +64,42 @@ protected:
 TEST_F(GuiCharacter, ControlsSitAtTheirPlacesDressedFromTheCharacterSection)
 {
     TCharacter *editor = newEditor();
-    bvt::test::expectSkinnedWindow(editor, QStringLiteral("Character"), QStringLiteral("Brevant - Charakter Editor"), QSize(577, 649));
+    bvt::test::expectSkinnedWindow(editor, QStringLiteral("Character"), QStringLiteral("Brevant - Charakter Editor"),
+                                   QSize(577, 649));
     EXPECT_EQ(editor->pos(), QPoint(main->x(), main->frameGeometry().bottom() + 1));
-    bvt::test::expectControlsAtTheirPlaces({
-        {editor->ImBackground, "ImBackground", QRect(0, 0, 577, 649)},
-        {editor->ImClose, "ImClose", QRect(544, 8, 22, 22)},
-        {editor->BtSave, "BtSave", QRect(8, 56, 137, 53)},
-        {editor->BtSaveAs, "BtSaveAs", QRect(152, 56, 137, 53)},
-        {editor->EdName, "EdName", QRect(296, 56, 273, 21)},
-        {editor->CbClass1, "CbClass1", QRect(296, 88, 137, 21)},
-        {editor->CbClass2, "CbClass2", QRect(440, 88, 129, 21)},
-        {editor->ImLeft, "ImLeft", QRect(9, 121, 65, 65)},
-        {editor->MeLeft, "MeLeft", QRect(80, 120, 209, 66)},
-        {editor->ImRight, "ImRight", QRect(297, 121, 65, 65)},
-        {editor->MeRight, "MeRight", QRect(368, 120, 201, 66)},
-        {editor->LbStatusLeft, "LbStatusLeft", QRect(208, 218, 57, 12)},
-        {editor->LbStatusRight, "LbStatusRight", QRect(512, 218, 57, 12)},
-        {editor->CoClassLeft, "CoClassLeft", QRect(8, 232, 129, 21)},
-        {editor->CoAttributeLeft, "CoAttributeLeft", QRect(144, 232, 121, 21)},
-        {editor->CoTypeLeft, "CoTypeLeft", QRect(8, 264, 129, 21)},
-        {editor->CoUnitLeft, "CoUnitLeft", QRect(144, 264, 121, 21)},
-        {editor->CoClassRight, "CoClassRight", QRect(312, 232, 129, 21)},
-        {editor->CoAttributeRight, "CoAttributeRight", QRect(448, 232, 121, 21)},
-        {editor->CoTypeRight, "CoTypeRight", QRect(312, 264, 129, 21)},
-        {editor->CoUnitRight, "CoUnitRight", QRect(448, 264, 121, 21)},
-        {editor->BtAdd, "BtAdd", QRect(272, 232, 33, 201)},
-        {editor->BtRemove, "BtRemove", QRect(272, 438, 33, 201)},
-        // The search box of each side takes the top of the lengthened list's place.
-        {editor->EdSearchLeft, "EdSearchLeft", QRect(8, 296, 120, 21)},
-        {editor->ChOwnClasses, "ChOwnClasses", QRect(132, 296, 133, 21)},
-        {editor->LiLeft, "LiLeft", QRect(8, 320, 257, 319)},
-        {editor->EdSearchRight, "EdSearchRight", QRect(312, 296, 257, 21)},
-        {editor->LiRight, "LiRight", QRect(312, 320, 257, 319)},
-    }, bvt::test::PlacesShown::NoneHidden);
+    bvt::test::expectControlsAtTheirPlaces(
+        {
+            {editor->ImBackground, "ImBackground", QRect(0, 0, 577, 649)},
+            {editor->ImClose, "ImClose", QRect(544, 8, 22, 22)},
+            {editor->BtSave, "BtSave", QRect(8, 56, 137, 53)},
+            {editor->BtSaveAs, "BtSaveAs", QRect(152, 56, 137, 53)},
+            {editor->EdName, "EdName", QRect(296, 56, 273, 21)},
+            {editor->CbClass1, "CbClass1", QRect(296, 88, 137, 21)},
+            {editor->CbClass2, "CbClass2", QRect(440, 88, 129, 21)},
+            {editor->ImLeft, "ImLeft", QRect(9, 121, 65, 65)},
+            {editor->MeLeft, "MeLeft", QRect(80, 120, 209, 66)},
+            {editor->ImRight, "ImRight", QRect(297, 121, 65, 65)},
+            {editor->MeRight, "MeRight", QRect(368, 120, 201, 66)},
+            {editor->LbStatusLeft, "LbStatusLeft", QRect(208, 218, 57, 12)},
+            {editor->LbStatusRight, "LbStatusRight", QRect(512, 218, 57, 12)},
+            {editor->CoClassLeft, "CoClassLeft", QRect(8, 232, 129, 21)},
+            {editor->CoAttributeLeft, "CoAttributeLeft", QRect(144, 232, 121, 21)},
+            {editor->CoTypeLeft, "CoTypeLeft", QRect(8, 264, 129, 21)},
+            {editor->CoUnitLeft, "CoUnitLeft", QRect(144, 264, 121, 21)},
+            {editor->CoClassRight, "CoClassRight", QRect(312, 232, 129, 21)},
+            {editor->CoAttributeRight, "CoAttributeRight", QRect(448, 232, 121, 21)},
+            {editor->CoTypeRight, "CoTypeRight", QRect(312, 264, 129, 21)},
+            {editor->CoUnitRight, "CoUnitRight", QRect(448, 264, 121, 21)},
+            {editor->BtAdd, "BtAdd", QRect(272, 232, 33, 201)},
+            {editor->BtRemove, "BtRemove", QRect(272, 438, 33, 201)},
+            // The search box of each side takes the top of the lengthened list's place.
+            {editor->EdSearchLeft, "EdSearchLeft", QRect(8, 296, 120, 21)},
+            {editor->ChOwnClasses, "ChOwnClasses", QRect(132, 296, 133, 21)},
+            {editor->LiLeft, "LiLeft", QRect(8, 320, 257, 319)},
+            {editor->EdSearchRight, "EdSearchRight", QRect(312, 296, 257, 21)},
+            {editor->LiRight, "LiRight", QRect(312, 320, 257, 319)},
+        },
+        bvt::test::PlacesShown::NoneHidden);
     for (PictureControl *unused : {editor->BtGoFgrLeft, editor->BtGoFgrRight}) {
         EXPECT_TRUE(unused->isHidden());
         EXPECT_FALSE(unused->isEnabled());
@@ -158,9 +161,9 @@ TEST_F(GuiCharacter, NewCharacterShowsTheWholeCatalogueLeftAndNoFilters)
 
     for (QComboBox *box : {editor->CoClassLeft, editor->CoClassRight}) {
         EXPECT_EQ(box->currentText(), QStringLiteral("Klassenfilter"));
-        EXPECT_EQ(entriesOf(box), (QStringList{QStringLiteral("Klassenfilter"), QStringLiteral("Magier"),
-                                               QString::fromUtf8("Mönch"), QStringLiteral("Krieger"),
-                                               QStringLiteral("Keine")}));
+        EXPECT_EQ(entriesOf(box),
+                  (QStringList{QStringLiteral("Klassenfilter"), QStringLiteral("Magier"), QString::fromUtf8("Mönch"),
+                               QStringLiteral("Krieger"), QStringLiteral("Keine")}));
     }
     for (QComboBox *box : {editor->CoTypeLeft, editor->CoTypeRight})
         EXPECT_EQ(entriesOf(box), (QStringList{QStringLiteral("Typfilter"), QStringLiteral("Elite-Fertigkeit"),
@@ -182,11 +185,12 @@ TEST_F(GuiCharacter, AClassFilterRefillsOnlyItsSidesAttributeBoxAndFilters)
 {
     TCharacter *editor = newEditor();
     choose(editor->CoClassLeft, QStringLiteral("Magier"));
-    EXPECT_EQ(entriesOf(editor->CoAttributeLeft), (QStringList{QStringLiteral("Attributfilter"), QStringLiteral("Feuermagie"),
-                                                               QStringLiteral("Luftmagie"), QStringLiteral("Wassermagie")}));
+    EXPECT_EQ(entriesOf(editor->CoAttributeLeft),
+              (QStringList{QStringLiteral("Attributfilter"), QStringLiteral("Feuermagie"), QStringLiteral("Luftmagie"),
+                           QStringLiteral("Wassermagie")}));
     EXPECT_EQ(editor->CoAttributeLeft->currentText(), QStringLiteral("Attributfilter"));
-    EXPECT_EQ(rows(editor->LiLeft), (QStringList{QStringLiteral("Blitz"), QStringLiteral("Eisspeer"),
-                                                  QStringLiteral("Feuerball")}));
+    EXPECT_EQ(rows(editor->LiLeft),
+              (QStringList{QStringLiteral("Blitz"), QStringLiteral("Eisspeer"), QStringLiteral("Feuerball")}));
     EXPECT_EQ(editor->LbStatusLeft->text(), QStringLiteral("3 / 7"));
     EXPECT_EQ(entriesOf(editor->CoAttributeRight), QStringList{QStringLiteral("Attributfilter")});
     EXPECT_TRUE(editor->Modified);
@@ -212,7 +216,8 @@ TEST_F(GuiCharacter, ABoxChangedWhileAPassRunsAbandonsItForTheLatestTexts)
     choose(editor->CoClassLeft, QStringLiteral("Magier"));
     EXPECT_EQ(editor->CoClassLeft->currentText(), QStringLiteral("Krieger"));
     EXPECT_EQ(rows(editor->LiLeft), (QStringList{QStringLiteral("axtwurf"), QStringLiteral("Schlag")}));
-    EXPECT_EQ(entriesOf(editor->CoAttributeLeft), (QStringList{QStringLiteral("Attributfilter"), QString::fromUtf8("Stärke")}));
+    EXPECT_EQ(entriesOf(editor->CoAttributeLeft),
+              (QStringList{QStringLiteral("Attributfilter"), QString::fromUtf8("Stärke")}));
     EXPECT_EQ(editor->LbStatusLeft->text(), QStringLiteral("2 / 7"));
     EXPECT_TRUE(editor->JvProgressDialog->isHidden());
 }
@@ -229,7 +234,7 @@ TEST_F(GuiCharacter, MovesUnderFiltersKeepHiddenSkillsInTheCharacterOnly)
               (QStringList{QStringLiteral("Blitz"), QStringLiteral("Eisspeer"), QStringLiteral("Feuerball")}));
     EXPECT_EQ(rows(editor->LiRight), QStringList{QStringLiteral("Blitz")});
     EXPECT_EQ(rows(editor->LiLeft), (QStringList{QStringLiteral("axtwurf"), QStringLiteral("Gebet"),
-                                                  QStringLiteral("Heilung"), QStringLiteral("Schlag")}));
+                                                 QStringLiteral("Heilung"), QStringLiteral("Schlag")}));
     EXPECT_EQ(editor->LbStatusLeft->text(), QStringLiteral("4 / 7"));
     EXPECT_EQ(editor->LbStatusRight->text(), QStringLiteral("1 / 7"));
     EXPECT_TRUE(editor->Modified);
@@ -479,11 +484,10 @@ TEST_F(GuiCharacter, SaveAsMovesTheEditorsEntryInOpenFilesAndKeepsForeignSection
 
 TEST_F(GuiCharacter, StoredFiltersArePassedAtLoadAndAStoredClassResetsTheStoredAttribute)
 {
-    writeCharacter(QStringLiteral("magier.fcd"),
-                   "[Char]\n0=Merlin\n1=Magier\n2=Paladin\n"
-                   "[Sort]\n0=Magier\n1=Typfilter\n2=Feuermagie\n3=Kapitelfilter\n"
-                   "4=Klassenfilter\n5=Standard\n6=Heilgebete\n7=Kapitelfilter\n"
-                   "[Info]\n0=1\n1=3\n[List]\n0=102\n1=106\n2=103\n");
+    writeCharacter(QStringLiteral("magier.fcd"), "[Char]\n0=Merlin\n1=Magier\n2=Paladin\n"
+                                                 "[Sort]\n0=Magier\n1=Typfilter\n2=Feuermagie\n3=Kapitelfilter\n"
+                                                 "4=Klassenfilter\n5=Standard\n6=Heilgebete\n7=Kapitelfilter\n"
+                                                 "[Info]\n0=1\n1=3\n[List]\n0=102\n1=106\n2=103\n");
     TCharacter *editor = openEditor(file(QStringLiteral("magier.fcd")));
     EXPECT_EQ(editor->EdName->text(), QStringLiteral("Merlin"));
     // A class the catalogue lacks is shown as stored.
@@ -493,8 +497,8 @@ TEST_F(GuiCharacter, StoredFiltersArePassedAtLoadAndAStoredClassResetsTheStoredA
     // Left: the class filter refilled and reset the attribute box before its pass.
     EXPECT_EQ(editor->CoClassLeft->currentText(), QStringLiteral("Magier"));
     EXPECT_EQ(editor->CoAttributeLeft->currentText(), QStringLiteral("Attributfilter"));
-    EXPECT_EQ(rows(editor->LiLeft), (QStringList{QStringLiteral("Blitz"), QStringLiteral("Eisspeer"),
-                                                  QStringLiteral("Feuerball")}));
+    EXPECT_EQ(rows(editor->LiLeft),
+              (QStringList{QStringLiteral("Blitz"), QStringLiteral("Eisspeer"), QStringLiteral("Feuerball")}));
     // Right: no class, so the stored attribute filters together with the type.
     EXPECT_EQ(editor->CoAttributeRight->currentText(), QStringLiteral("Heilgebete"));
     EXPECT_EQ(rows(editor->LiRight), QStringList{QStringLiteral("Gebet")});
@@ -562,7 +566,7 @@ TEST_F(GuiCharacter, CloseQueryAnswers)
     const struct {
         const char *what;
         Dialogs::Answer answer;
-        bool newCharacter;  // else opened from a file
+        bool newCharacter; // else opened from a file
         bool failWrite;
         bool closes;
         bool written;
@@ -744,7 +748,8 @@ TEST_F(GuiCharacter, TheDesignSwitchWaitsUntilEditorsAndDialogsAreClosed)
     ASSERT_TRUE(editor->Modified);
     TNames *dialog = TNames::open();
     main->CbSkin->setEditText(QStringLiteral("nacht"));
-    const QList<std::function<void()>> closing = {[dialog] { dialog->close(); }, [editor] {
+    const QList<std::function<void()>> closing = {[dialog] { dialog->close(); },
+                                                  [editor] {
                                                       editor->Modified = false;
                                                       editor->close();
                                                   }};
@@ -761,7 +766,8 @@ TEST_F(GuiCharacter, TheDesignSwitchWaitsUntilEditorsAndDialogsAreClosed)
     seams::clearRecords();
     test::sendClick(main->BtSkin);
     EXPECT_EQ(openSettings()->ReadString("Settings", "Skin", ""), QByteArray("nacht"));
-    EXPECT_EQ(test::desktopActions(), (QList<Desktop::Action>{Desktop::Action::StartProgram, Desktop::Action::EndProgram}));
+    EXPECT_EQ(test::desktopActions(),
+              (QList<Desktop::Action>{Desktop::Action::StartProgram, Desktop::Action::EndProgram}));
 }
 
 TEST_F(GuiCharacter, TheProgramsWindowHooksOpenEditorsAndDialogs)
@@ -808,7 +814,8 @@ TEST_F(GuiCharacter, TheSwitchOwnClassesOnlyFollowsTheClassBoxes)
     EXPECT_EQ(editor->ChOwnClasses->text(), QStringLiteral("Nur eigene Klassen"));
     EXPECT_EQ(rows(editor->LiLeft).size(), 7);
     editor->ChOwnClasses->setChecked(true);
-    EXPECT_EQ(rows(editor->LiLeft), (QStringList{QStringLiteral("Blitz"), QStringLiteral("Eisspeer"), QStringLiteral("Feuerball")}));
+    EXPECT_EQ(rows(editor->LiLeft),
+              (QStringList{QStringLiteral("Blitz"), QStringLiteral("Eisspeer"), QStringLiteral("Feuerball")}));
     // The switch is no part of the character.
     EXPECT_FALSE(editor->Modified);
     editor->ChOwnClasses->setChecked(false);

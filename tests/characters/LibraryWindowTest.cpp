@@ -70,8 +70,8 @@ void copyTree(const QString &from, const QString &to)
 
 // Demo classes and skills (catalogue names). Schildwall (Krieger) was renamed by the demo update.
 const QByteArray kClasses[] = {"Krieger", "M\xF6nch", "Waldl\xE4ufer", "Nekromant"};
-const QByteArray kSkills[] = {"Wuchtiger Hieb", "Schildwall", "Sanftes Licht", "Lichtkreis", "Gezielter Schuss",
-                              "Lebensraub", "Reinigung"};
+const QByteArray kSkills[] = {"Wuchtiger Hieb",   "Schildwall", "Sanftes Licht", "Lichtkreis",
+                              "Gezielter Schuss", "Lebensraub", "Reinigung"};
 const QString kFolders[] = {QStringLiteral("PvE"), QStringLiteral("PvP"), QStringLiteral("Alt")};
 
 class LibraryWindow : public ::testing::TestWithParam<const char *> {
@@ -193,8 +193,8 @@ protected:
         if (dir.isEmpty())
             return;
         processPendingEvents();
-        EXPECT_TRUE(window->grab().save(dir + QLatin1Char('/') + name + QLatin1Char('-') + QLatin1String(GetParam()) +
-                                        QStringLiteral(".png")));
+        EXPECT_TRUE(window->grab().save(dir + QLatin1Char('/') + name + QLatin1Char('-') + QLatin1String(GetParam())
+                                        + QStringLiteral(".png")));
     }
 
     static QTemporaryDir *first;
@@ -218,7 +218,8 @@ TEST_P(LibraryWindow, ANewUserFindsOpensDuplicatesMovesAndTrashesACharacter)
     TLibrary *library = openLibrary();
     ASSERT_NE(library, nullptr);
     EXPECT_EQ(library->LbShown->text(), QStringLiteral("50 von 50"));
-    EXPECT_EQ(library->library().folders(), (QStringList{QStringLiteral("Alt"), QStringLiteral("PvE"), QStringLiteral("PvP")}));
+    EXPECT_EQ(library->library().folders(),
+              (QStringList{QStringLiteral("Alt"), QStringLiteral("PvE"), QStringLiteral("PvP")}));
 
     // "All Mönch characters with Schildwall".
     library->EdSearch->setText(QString::fromUtf8("klasse:mönch schildwall"));
@@ -255,8 +256,8 @@ TEST_P(LibraryWindow, ANewUserFindsOpensDuplicatesMovesAndTrashesACharacter)
 
     // Duplicate: the copy lies beside it and is selected.
     action(library, QKeySequence(Qt::CTRL | Qt::Key_D))->trigger();
-    const QString copy = QFileInfo(path).absolutePath() + QLatin1Char('/') + QFileInfo(path).completeBaseName() +
-                         QStringLiteral(" (Kopie).fcd");
+    const QString copy = QFileInfo(path).absolutePath() + QLatin1Char('/') + QFileInfo(path).completeBaseName()
+                         + QStringLiteral(" (Kopie).fcd");
     ASSERT_TRUE(QFileInfo::exists(copy));
     EXPECT_EQ(folder.readRaw(QDir(folder.path()).relativeFilePath(copy)),
               folder.readRaw(QDir(folder.path()).relativeFilePath(path)));
@@ -264,8 +265,8 @@ TEST_P(LibraryWindow, ANewUserFindsOpensDuplicatesMovesAndTrashesACharacter)
     EXPECT_EQ(library->currentEntry()->path, copy);
 
     // Drag it onto another folder of the folder list.
-    const QString targetFolder = library->currentEntry()->folder() == QLatin1String("Alt") ? QStringLiteral("PvP")
-                                                                                       : QStringLiteral("Alt");
+    const QString targetFolder =
+        library->currentEntry()->folder() == QLatin1String("Alt") ? QStringLiteral("PvP") : QStringLiteral("Alt");
     QTreeWidgetItem *target = nullptr;
     for (QTreeWidgetItemIterator it(library->LiFolders); *it; ++it)
         if ((*it)->text(0) == targetFolder)
@@ -302,17 +303,18 @@ TEST_P(LibraryWindow, ANewUserFindsOpensDuplicatesMovesAndTrashesACharacter)
     // The home trash, or the trash at the top of the file's mount where the home trash is out of reach.
     const QString top = QStorageInfo(root).rootPath();
     const QString uid = QString::number(getuid());
-    for (const QString &trash : {QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash/files"),
-                                 top + QStringLiteral("/.Trash-") + uid + QStringLiteral("/files"),
-                                 top + QStringLiteral("/.Trash/") + uid + QStringLiteral("/files")}) {
+    for (const QString &trash :
+         {QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash/files"),
+          top + QStringLiteral("/.Trash-") + uid + QStringLiteral("/files"),
+          top + QStringLiteral("/.Trash/") + uid + QStringLiteral("/files")}) {
         QDirIterator it(trash, {QFileInfo(moved).completeBaseName() + QStringLiteral("*.fcd")}, QDir::Files);
         while (it.hasNext()) {
             const QString trashed = it.next();
             if (QFile(trashed).size() == QFileInfo(path).size()) {
                 inTrash = true;
                 QFile::remove(trashed);
-                QFile::remove(QFileInfo(trashed).absolutePath() + QStringLiteral("/../info/") + QFileInfo(trashed).fileName() +
-                              QStringLiteral(".trashinfo"));
+                QFile::remove(QFileInfo(trashed).absolutePath() + QStringLiteral("/../info/")
+                              + QFileInfo(trashed).fileName() + QStringLiteral(".trashinfo"));
             }
         }
     }
@@ -365,7 +367,8 @@ TEST_P(LibraryWindow, SortsByAnyColumnWithFavouritesPinnedAtTheTop)
     QStringList names = namesShown(library);
     for (QString &name : names)
         name.remove(QString::fromUtf8("⚠ "));
-    EXPECT_EQ(names.mid(0, 3), (QStringList{QStringLiteral("Held 0"), QStringLiteral("Held 1"), QStringLiteral("Held 2")}));
+    EXPECT_EQ(names.mid(0, 3),
+              (QStringList{QStringLiteral("Held 0"), QStringLiteral("Held 1"), QStringLiteral("Held 2")}));
     EXPECT_EQ(names.last(), QStringLiteral("Held 49"));
 
     // Held 49 pinned: first, marked, and still so in a window opened later.
@@ -406,8 +409,10 @@ TEST_P(LibraryWindow, MarksTouchedCharactersAndSummarizesTheSelectedOne)
     EXPECT_EQ(table->data(table->index(0, 0), Qt::ToolTipRole).toString(), LibraryTable::kTouchedTip);
     const QString summary = library->MeSummary->toPlainText();
     EXPECT_TRUE(summary.contains(QString::fromUtf8("4 Fertigkeiten, davon 1 Elite"))) << summary.toStdString();
-    EXPECT_TRUE(summary.contains(QString::fromUtf8("Nach Attribut: Stärke 1, Heilgebete 2, Schwertkunst 1"))) << summary.toStdString();
-    EXPECT_TRUE(summary.contains(QString::fromUtf8("Nicht aus den eigenen Klassen: Kriegsschrei (Krieger), Wuchtiger Hieb (Krieger)")))
+    EXPECT_TRUE(summary.contains(QString::fromUtf8("Nach Attribut: Stärke 1, Heilgebete 2, Schwertkunst 1")))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains(
+        QString::fromUtf8("Nicht aus den eigenen Klassen: Kriegsschrei (Krieger), Wuchtiger Hieb (Krieger)")))
         << summary.toStdString();
     saveShot(library, QStringLiteral("bibliothek-uebersicht"));
 
@@ -485,7 +490,8 @@ TEST_P(LibraryWindow, ExportsAForumPostAndAPictureInTheDesignsColours)
     library->CopyForumPost(ForumFormat::BBCode);
     const QString bb = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(bb.startsWith(QStringLiteral("[b]Held 49[/b]"))) << bb.toStdString();
-    EXPECT_TRUE(bb.contains(QStringLiteral("[code]") + makeShareCode(held) + QStringLiteral("[/code]"))) << bb.toStdString();
+    EXPECT_TRUE(bb.contains(QStringLiteral("[code]") + makeShareCode(held) + QStringLiteral("[/code]")))
+        << bb.toStdString();
     library->CopyForumPost(ForumFormat::Markdown);
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("**Held 49**")));
 

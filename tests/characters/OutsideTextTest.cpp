@@ -168,7 +168,8 @@ TEST_F(OutsideTextTest, MarkupInACharacterShowsAsTextInTitleListAndTips)
     auto *entry = menu->findChild<QAction *>(QStringLiteral("Recent0"));
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->toolTip(), plainTip(QDir::toNativeSeparators(readRecentFiles().value(0))));
-    EXPECT_TRUE(entry->toolTip().contains(QStringLiteral("&lt;img src=probe.png&gt;"))) << entry->toolTip().toStdString();
+    EXPECT_TRUE(entry->toolTip().contains(QStringLiteral("&lt;img src=probe.png&gt;")))
+        << entry->toolTip().toStdString();
     menu->grab();
     EXPECT_FALSE(watch.touched());
 }
@@ -245,7 +246,8 @@ TEST_F(OutsideTextTest, ACharacterThatCannotTravelAsACodeSaysSo)
 
     // The box as the user sees it.
     if (const QString dir = qEnvironmentVariable("BVT_SCREENSHOT_DIR"); !dir.isEmpty()) {
-        QMessageBox box(QMessageBox::NoIcon, Desktop::programTitle(), shownBoxTexts().value(0), QMessageBox::Ok, editor);
+        QMessageBox box(QMessageBox::NoIcon, Desktop::programTitle(), shownBoxTexts().value(0), QMessageBox::Ok,
+                        editor);
         box.setTextFormat(Qt::PlainText);
         box.show();
         processPendingEvents();

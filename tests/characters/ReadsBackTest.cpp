@@ -33,9 +33,10 @@ void PrintTo(const CharacterData &d, std::ostream *os);
 namespace bvt::test {
 namespace {
 
-const QByteArray kLanguage = "[Info]\nBVT=1\n[Deutsch]\nFilterClass=Klassenfilter\nFilterType=Typfilter\n"
-                             "FilterAttribute=Attributfilter\nFilterChapter=Kapitelfilter\n"
-                             "CharakterName=Name eingeben\nCharakterClass1=Erste Klasse\nCharakterClass2=Zweite Klasse\n";
+const QByteArray kLanguage =
+    "[Info]\nBVT=1\n[Deutsch]\nFilterClass=Klassenfilter\nFilterType=Typfilter\n"
+    "FilterAttribute=Attributfilter\nFilterChapter=Kapitelfilter\n"
+    "CharakterName=Name eingeben\nCharakterClass1=Erste Klasse\nCharakterClass2=Zweite Klasse\n";
 
 CharacterData character(QList<QByteArray> skills)
 {
@@ -104,7 +105,8 @@ TEST_F(ReadsBackTest, SkillTextsThatWouldReadAsNumbersKeepTheirTextThroughASave)
     } cases[] = {
         {"the number of a catalogue skill as a name", "0=101\n1=Heilung\n", {"101", "Heilung"}},
         {"zero, negative and hexadecimal texts", "0=0\n1=-7\n2=0x0\n3=$0\n", {"$0", "-7", "0", "0x0"}},
-        {"with skills the catalogue lacks and knows", "0=Zauber\n1=0x65\n2=Feuerball\n3=102\n",
+        {"with skills the catalogue lacks and knows",
+         "0=Zauber\n1=0x65\n2=Feuerball\n3=102\n",
          {"0x65", "102", "Feuerball", "Zauber"}},
     };
     for (const auto &c : cases) {
@@ -127,7 +129,8 @@ TEST_F(ReadsBackTest, AnOrdinaryListIsStillStoredByNumber)
 {
     // Unknown numbers and names that read back by number leave the number form as it was.
     writeCharacterFile(file(), character({"Feuerball", "Zauber", "999", "012", "Schlag"}));
-    EXPECT_TRUE(folder.readData(QStringLiteral("held.fcd")).contains("[Info]\n0=42\n1=5\n\n[List]\n0=012\n1=999\n2=101\n3=103\n4=Zauber\n"))
+    EXPECT_TRUE(folder.readData(QStringLiteral("held.fcd"))
+                    .contains("[Info]\n0=42\n1=5\n\n[List]\n0=012\n1=999\n2=101\n3=103\n4=Zauber\n"))
         << folder.readData(QStringLiteral("held.fcd")).toStdString();
 }
 
@@ -267,7 +270,8 @@ TEST_F(ReadsBackTest, TheIniModelRefusesLineBreaksInWhatItWrites)
 {
     IniModel model;
     EXPECT_TRUE(model.writeString("Settings", "Skin", "standard"));
-    for (const QByteArray &value : {QByteArray("x\r\n[Settings]\r\nSkin=nacht"), QByteArray("a\nb"), QByteArray("a\rb")}) {
+    for (const QByteArray &value :
+         {QByteArray("x\r\n[Settings]\r\nSkin=nacht"), QByteArray("a\nb"), QByteArray("a\rb")}) {
         EXPECT_FALSE(model.writeString("Recent", "0", value));
         EXPECT_FALSE(model.writeString("Recent", value, "1"));
         EXPECT_FALSE(model.writeString(value, "0", "1"));
@@ -299,8 +303,13 @@ TEST(FileNameBytes, EveryByteSurvivesTheTripIntoTextAndBack)
     QByteArray all;
     for (int b = 1; b < 256; ++b)
         all.append(char(b));
-    const QList<QByteArray> names = {all, "/tmp/held\xFF.fcd", "/tmp/M\xC3\xBCller.fcd", "/tmp/\xC3(.fcd",
-                                     "/tmp/\xED\xA0\x80.fcd", "/tmp/\xF0\x9F\x98\x80.fcd", "/tmp/\xC0\xAF.fcd"};
+    const QList<QByteArray> names = {all,
+                                     "/tmp/held\xFF.fcd",
+                                     "/tmp/M\xC3\xBCller.fcd",
+                                     "/tmp/\xC3(.fcd",
+                                     "/tmp/\xED\xA0\x80.fcd",
+                                     "/tmp/\xF0\x9F\x98\x80.fcd",
+                                     "/tmp/\xC0\xAF.fcd"};
     for (const QByteArray &bytes : names) {
         const QString name = decodeFileName(bytes);
         EXPECT_EQ(encodeFileName(name), bytes) << bytes.toHex().toStdString();
@@ -333,7 +342,8 @@ TEST_F(ReadsBackTest, ACharacterFileWhoseNameIsNotUtf8OpensAndSavesInPlace)
     const QString path = decodeFileName(bytes);
     CharacterReadResult read = readCharacterFile(path);
     EXPECT_EQ(read.filePath, path);
-    EXPECT_EQ(read.data.name, QByteArray("Gr\xFC" "n"));
+    EXPECT_EQ(read.data.name, QByteArray("Gr\xFC"
+                                         "n"));
     EXPECT_EQ(read.data.skills, QList<QByteArray>{"Heilung"});
 
     read.data.skills.append("Schlag");
@@ -364,7 +374,8 @@ TEST_F(ReadsBackTest, FilesFarTooLargeAreRefusedBeforeTheyAreRead)
             readCharacterFile(file());
             ADD_FAILURE() << "read";
         } catch (const FileError &e) {
-            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8("zu groß (mehr als 8 MiB)"))) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8("zu groß (mehr als 8 MiB)")))
+                << e.what();
         }
         EXPECT_THROW(writeCharacterFile(file(), character({})), FileError);
     }
@@ -376,8 +387,8 @@ TEST_F(ReadsBackTest, FilesFarTooLargeAreRefusedBeforeTheyAreRead)
 
     Catalogue earlier;
     QString error;
-    EXPECT_FALSE(loadSkillFile(folder.path(QStringLiteral("res/skills.prev.txt")), false, earlier, &error,
-                               MaxListAnswerBytes));
+    EXPECT_FALSE(
+        loadSkillFile(folder.path(QStringLiteral("res/skills.prev.txt")), false, earlier, &error, MaxListAnswerBytes));
     EXPECT_TRUE(error.contains(QString::fromUtf8("zu groß"))) << error.toStdString();
 
     EXPECT_LT(peakMemoryMiB() - before, 64) << "nothing was read whole";

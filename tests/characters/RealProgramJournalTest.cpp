@@ -80,7 +80,8 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), x.display());
         scrot.setProcessEnvironment(env);
-        scrot.start(QStringLiteral("scrot"), {QStringLiteral("-o"), shots + QLatin1Char('/') + name + QStringLiteral(".png")});
+        scrot.start(QStringLiteral("scrot"),
+                    {QStringLiteral("-o"), shots + QLatin1Char('/') + name + QStringLiteral(".png")});
         scrot.waitForFinished(10000);
     }
 };
@@ -163,7 +164,8 @@ TEST_F(JournalAfterAKill, UnsavedEditorsComeBackAfterKillMinus9EvenWhenKilledAga
         x.keysIn(dialog, QStringLiteral("ctrl+a"));
         x.typeIn(dialog, copy);
         x.keysIn(dialog, QStringLiteral("Return"));
-        ASSERT_TRUE(waitUntil([&] { return entries().size() < before; }, kStepTimeoutMs)) << "the pasted one is not saved";
+        ASSERT_TRUE(waitUntil([&] { return entries().size() < before; }, kStepTimeoutMs))
+            << "the pasted one is not saved";
     }
     ASSERT_TRUE(waitUntil([&] { return entries().isEmpty(); }, 10000)) << "saving does not remove the entries";
     EXPECT_EQ(readCharacterFile(held).data.name, QByteArray("Aldric"));

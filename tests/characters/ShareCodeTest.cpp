@@ -36,8 +36,8 @@ protected:
     }
     void append(const QByteArray &name, const QByteArray &number)
     {
-        const QByteArray cells[Catalogue::kColumns] = {name, "Magier", "Standard", "Feuermagie", "Eins", number,
-                                                       "Text", "x.jpg", "", "0", "0", "0", "0", "0"};
+        const QByteArray cells[Catalogue::kColumns] = {
+            name, "Magier", "Standard", "Feuermagie", "Eins", number, "Text", "x.jpg", "", "0", "0", "0", "0", "0"};
         for (int c = 0; c < Catalogue::kColumns; ++c)
             cat.mutableColumn(c).append(cells[c]);
     }
@@ -49,7 +49,9 @@ protected:
     CharacterData character(int skills) const
     {
         CharacterData d;
-        d.name = "M\xFC" "ller der Gro\xDF" "e = K\xF6nig [Held]";
+        d.name = "M\xFC"
+                 "ller der Gro\xDF"
+                 "e = K\xF6nig [Held]";
         d.class1 = "M\xF6nch";
         d.class2 = "Keine";
         d.filters = {"Klassenfilter", "Elite-Fertigkeit", "Attributfilter", "Kapitelfilter",
@@ -98,8 +100,8 @@ TEST_F(ShareCodeTest, ACharacterComesBackAsItWasAndTwentySkillsFitAChatMessage)
     append("FERTIGKEIT 1", "9000");
     append("Doppelt", "1007");
     CharacterData odd = character(3);
-    odd.skills += {"Fertigkeit 1", "FERTIGKEIT 1", "Unbekannt", "Alte Nummer", "Riesig", "4711", "fertigkeit 2",
-                   "Doppelt", "Fertigkeit 1"};
+    odd.skills += {"Fertigkeit 1", "FERTIGKEIT 1", "Unbekannt", "Alte Nummer", "Riesig",
+                   "4711",         "fertigkeit 2", "Doppelt",   "Fertigkeit 1"};
     sortSkillNames(odd.skills);
     // Names that differ only in letter case sort as equals; their order among themselves may differ.
     const auto byBytes = [](CharacterData d) {
@@ -173,7 +175,8 @@ TEST_F(ShareCodeTest, SkillNumberDifferencesNeverWrapPastTheLargestNumber)
 TEST_F(ShareCodeTest, FiltersAtTheirNoFilterTextsTakeTheReadersTexts)
 {
     const QString code = makeShareCode(character(2), cat);
-    useLanguage("FilterClass=Alle Klassen\nFilterType=Alle Typen\nFilterAttribute=Alle Attribute\nFilterChapter=Alle Kapitel\n");
+    useLanguage("FilterClass=Alle Klassen\nFilterType=Alle Typen\nFilterAttribute=Alle Attribute\nFilterChapter=Alle "
+                "Kapitel\n");
     const CharacterData d = read(code);
     const std::array<QByteArray, 8> filters = {"Alle Klassen", "Elite-Fertigkeit", "Alle Attribute", "Alle Kapitel",
                                                "Magier",       "Alle Typen",       "Feuermagie",     "a=b  c"};
@@ -186,7 +189,13 @@ TEST_F(ShareCodeTest, CodesThatAreNotOursOrBrokenAreRefusedWithAClearMessage)
     const QByteArray content = shareCodeContent(character(20), cat);
     // All filters at their no-filter texts, the name "a b", no classes, no skills: the fixture of the
     // line-break case reads when the line break is a blank.
-    ASSERT_TRUE(readShareCode(codeOf(QByteArray("\xFF\x03" "a b" "\0\0\0\0", 9)), cat).character) << "the fixture reads";
+    ASSERT_TRUE(readShareCode(codeOf(QByteArray("\xFF\x03"
+                                                "a b"
+                                                "\0\0\0\0",
+                                                9)),
+                              cat)
+                    .character)
+        << "the fixture reads";
     const std::vector<HostileShareCode> cases = hostileShareCodes(good, content);
     ASSERT_FALSE(cases.empty());
     for (const HostileShareCode &c : cases)
@@ -199,12 +208,14 @@ TEST_F(ShareCodeTest, LinksAndBrevantAddressesCarryTheCodeAndHostileOnesAreRefus
     const QString code = makeShareCode(d, cat);
     EXPECT_EQ(shareLinkOf(code, QStringLiteral("https://brevant.example.org/bvt/")),
               QStringLiteral("https://brevant.example.org/bvt/code/#") + code);
-    EXPECT_EQ(shareLinkOf(code, QStringLiteral("http://127.0.0.1:1/bvt")), QStringLiteral("http://127.0.0.1:1/bvt/code/#") + code);
+    EXPECT_EQ(shareLinkOf(code, QStringLiteral("http://127.0.0.1:1/bvt")),
+              QStringLiteral("http://127.0.0.1:1/bvt/code/#") + code);
     QString encoded = code;
     encoded.replace(QLatin1Char(':'), QStringLiteral("%3A"));
     for (const QString &text :
-         {shareLinkOf(code, QStringLiteral("http://127.0.0.1:8421/bvt/")), QStringLiteral("HTTPS://woanders.example/x/#") + code,
-          QStringLiteral("brevant:") + code, QStringLiteral(" Brevant:") + encoded + QStringLiteral("\n"),
+         {shareLinkOf(code, QStringLiteral("http://127.0.0.1:8421/bvt/")),
+          QStringLiteral("HTTPS://woanders.example/x/#") + code, QStringLiteral("brevant:") + code,
+          QStringLiteral(" Brevant:") + encoded + QStringLiteral("\n"),
           QStringLiteral("http://127.0.0.1/bvt/code/#") + encoded}) {
         EXPECT_TRUE(isSharedCharacterText(text)) << text.toStdString();
         EXPECT_EQ(read(text), d) << text.toStdString();

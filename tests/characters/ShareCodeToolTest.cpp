@@ -18,7 +18,8 @@ using bvt::test::ProgramFolder;
 using bvt::test::ToolResult;
 const auto runTool = bvt::test::runToolCommand;
 
-const QByteArray kCharacter = "[Char]\n0=M\xFCller [der Gro\xDF" "e]\n1=M\xF6nch\n2=Krieger\n"
+const QByteArray kCharacter = "[Char]\n0=M\xFCller [der Gro\xDF"
+                              "e]\n1=M\xF6nch\n2=Krieger\n"
                               "[Sort]\n0=Magier\n1=Elite-Fertigkeit\n2=Attributfilter\n3=Kapitelfilter\n"
                               "4=Klassenfilter\n5=Typfilter\n6=Attributfilter\n7=Kapitel Zwei\n"
                               "[Info]\n0=3\n1=5\n[List]\n0=103\n1=101\n2=102\n3=999\n4=Alter Name\n";
@@ -49,7 +50,8 @@ TEST_F(ShareCodeToolTest, TheWrittenFileReadsAsTheOriginalAndIsWhatTheEditorSave
 {
     const QString code = codeOf(path(QStringLiteral("held.fcd")));
     EXPECT_TRUE(code.startsWith(QStringLiteral("BVT1:")));
-    const ToolResult written = runTool(withProgram({QStringLiteral("from-share-code"), code, path(QStringLiteral("kopie.fcd"))}));
+    const ToolResult written =
+        runTool(withProgram({QStringLiteral("from-share-code"), code, path(QStringLiteral("kopie.fcd"))}));
     ASSERT_EQ(written.code, 0) << written.err.toStdString();
     EXPECT_TRUE(written.out.isEmpty());
 
@@ -61,7 +63,8 @@ TEST_F(ShareCodeToolTest, TheWrittenFileReadsAsTheOriginalAndIsWhatTheEditorSave
         << copy.out.toStdString();
 
     // Byte for byte what saving the character writes, with the installed version of the folder.
-    writeCharacterFile(path(QStringLiteral("gespeichert.fcd")), bvt::readCharacterFile(path(QStringLiteral("kopie.fcd"))).data);
+    writeCharacterFile(path(QStringLiteral("gespeichert.fcd")),
+                       bvt::readCharacterFile(path(QStringLiteral("kopie.fcd"))).data);
     EXPECT_EQ(folder.readRaw(QStringLiteral("kopie.fcd")), folder.readRaw(QStringLiteral("gespeichert.fcd")));
     EXPECT_TRUE(folder.readData(QStringLiteral("kopie.fcd")).contains("[Info]\n0=17\n1=5\n"));
 }
@@ -108,13 +111,15 @@ TEST_F(ShareCodeToolTest, AProcessReadsTheCodeFromStandardInput)
     const QByteArray code = process.readAllStandardOutput();
     ASSERT_EQ(process.exitCode(), 0);
 
-    process.start(tool, withProgram({QStringLiteral("from-share-code"), QStringLiteral("-"), path(QStringLiteral("aus.fcd"))}));
+    process.start(
+        tool, withProgram({QStringLiteral("from-share-code"), QStringLiteral("-"), path(QStringLiteral("aus.fcd"))}));
     ASSERT_TRUE(process.waitForStarted(60000));
     process.write("  " + code + "\n");
     process.closeWriteChannel();
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    EXPECT_EQ(bvt::readCharacterFile(path(QStringLiteral("aus.fcd"))).data.name, "M\xFCller [der Gro\xDF" "e]");
+    EXPECT_EQ(bvt::readCharacterFile(path(QStringLiteral("aus.fcd"))).data.name, "M\xFCller [der Gro\xDF"
+                                                                                 "e]");
 }
 
 TEST_F(ShareCodeToolTest, StandardInputIsReadToItsEndAcrossPieces)
@@ -123,7 +128,8 @@ TEST_F(ShareCodeToolTest, StandardInputIsReadToItsEndAcrossPieces)
     ASSERT_TRUE(QFileInfo(tool).isExecutable()) << "build the bvt-tool target first";
     const QByteArray code = codeOf(path(QStringLiteral("held.fcd"))).toLatin1();
     QProcess process;
-    process.start(tool, withProgram({QStringLiteral("from-share-code"), QStringLiteral("-"), path(QStringLiteral("aus.fcd"))}));
+    process.start(
+        tool, withProgram({QStringLiteral("from-share-code"), QStringLiteral("-"), path(QStringLiteral("aus.fcd"))}));
     ASSERT_TRUE(process.waitForStarted(60000));
     // A pipe delivers what was written so far: the first read sees only the first half.
     process.write(code.left(code.size() / 2));
@@ -133,10 +139,12 @@ TEST_F(ShareCodeToolTest, StandardInputIsReadToItsEndAcrossPieces)
     process.closeWriteChannel();
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    EXPECT_EQ(bvt::readCharacterFile(path(QStringLiteral("aus.fcd"))).data.name, "M\xFCller [der Gro\xDF" "e]");
+    EXPECT_EQ(bvt::readCharacterFile(path(QStringLiteral("aus.fcd"))).data.name, "M\xFCller [der Gro\xDF"
+                                                                                 "e]");
 
     // Far more than any code: read only up to the limit, and refused as too large.
-    process.start(tool, withProgram({QStringLiteral("from-share-code"), QStringLiteral("-"), path(QStringLiteral("gross.fcd"))}));
+    process.start(
+        tool, withProgram({QStringLiteral("from-share-code"), QStringLiteral("-"), path(QStringLiteral("gross.fcd"))}));
     ASSERT_TRUE(process.waitForStarted(60000));
     const QByteArray block(1 << 20, 'A');
     process.write("BVT1:");
@@ -147,7 +155,7 @@ TEST_F(ShareCodeToolTest, StandardInputIsReadToItsEndAcrossPieces)
     process.closeWriteChannel();
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 1);
-    EXPECT_TRUE(process.readAllStandardError().contains("zu gro")) ;
+    EXPECT_TRUE(process.readAllStandardError().contains("zu gro"));
     EXPECT_FALSE(folder.exists(QStringLiteral("gross.fcd")));
 }
 

@@ -41,7 +41,8 @@ protected:
     // A character file in the number form.
     QString numbers(const char *file, const QByteArray &name, const QList<QByteArray> &skillNumbers) const
     {
-        QByteArray text = "[Char]\n0=" + name + "\n[Info]\n0=1\n1=" + QByteArray::number(skillNumbers.size()) + "\n[List]\n";
+        QByteArray text =
+            "[Char]\n0=" + name + "\n[Info]\n0=1\n1=" + QByteArray::number(skillNumbers.size()) + "\n[List]\n";
         for (qsizetype k = 0; k < skillNumbers.size(); ++k)
             text += QByteArray::number(k) + "=" + skillNumbers[k] + "\n";
         folder.writeData(QLatin1String(file), text);

@@ -78,31 +78,50 @@ std::vector<ComparisonCase> comparisonCases()
     return {
         {"identical tables", {skill("1"), skill("2")}, {skill("1"), skill("2")}, {}},
         {"rows in another order", {skill("1"), skill("2")}, {skill("2"), skill("1")}, {}},
-        {"renamed skill", {skill("1"), skill("2", {{0, "Feuerball"}})}, {skill("1"), skill("2", {{0, "Flammenball"}})},
+        {"renamed skill",
+         {skill("1"), skill("2", {{0, "Feuerball"}})},
+         {skill("1"), skill("2", {{0, "Flammenball"}})},
          {"changed=2 0"}},
-        {"moved to another class with another attribute", {skill("5", {{1, "Krieger"}, {3, "Taktik"}})},
-         {skill("5", {{1, "Mönch"}, {3, "Heilgebete"}})}, {"changed=5 1,3"}},
+        {"moved to another class with another attribute",
+         {skill("5", {{1, "Krieger"}, {3, "Taktik"}})},
+         {skill("5", {{1, "Mönch"}, {3, "Heilgebete"}})},
+         {"changed=5 1,3"}},
         {"a cost changed from 0", {skill("5")}, {skill("5", {{Catalogue::Energy, "10"}})}, {"changed=5 10"}},
-        {"a cost set to 0", {skill("5", {{Catalogue::Adrenaline, "4"}})}, {skill("5", {{Catalogue::Adrenaline, "0"}})},
+        {"a cost set to 0",
+         {skill("5", {{Catalogue::Adrenaline, "4"}})},
+         {skill("5", {{Catalogue::Adrenaline, "0"}})},
          {"changed=5 13"}},
-        {"description, picture and its checksum", {skill("5")},
-         {skill("5", {{6, "Verursacht 8..20 Schaden"}, {7, "neu.jpg"}, {8, "0123"}})}, {"changed=5 6,7,8"}},
+        {"description, picture and its checksum",
+         {skill("5")},
+         {skill("5", {{6, "Verursacht 8..20 Schaden"}, {7, "neu.jpg"}, {8, "0123"}})},
+         {"changed=5 6,7,8"}},
         {"letter case counts", {skill("5", {{0, "Eisschild"}})}, {skill("5", {{0, "EisSchild"}})}, {"changed=5 0"}},
-        {"added and removed, sorted by number", {skill("10"), skill("9"), skill("100")},
+        {"added and removed, sorted by number",
+         {skill("10"), skill("9"), skill("100")},
          {skill("100"), skill("11"), skill("9", {{2, "Elite-Fertigkeit"}})},
          {"changed=9 2", "removed=10", "added=11"}},
-        {"numbers that are no integer come last", {skill("abc"), skill("20")}, {skill("20", {{0, "x"}}), skill("1")},
+        {"numbers that are no integer come last",
+         {skill("abc"), skill("20")},
+         {skill("20", {{0, "x"}}), skill("1")},
          {"added=1", "changed=20 0", "removed=abc"}},
         {"empty before: everything added", {}, {skill("2"), skill("1")}, {"added=1", "added=2"}},
         {"empty after: everything removed", {skill("2"), skill("1")}, {}, {"removed=1", "removed=2"}},
-        {"a row missing from its file is no skill", {skill("None"), skill("1")}, {skill("1"), skill("None", {{0, "x"}})},
+        {"a row missing from its file is no skill",
+         {skill("None"), skill("1")},
+         {skill("1"), skill("None", {{0, "x"}})},
          {}},
         // A number twice: paired by occurrence; the first rows are the skills characters hold.
-        {"number twice on both sides, second one changed", {skill("7", {{0, "A"}}), skill("7", {{0, "B"}})},
-         {skill("7", {{0, "A"}}), skill("7", {{0, "C"}})}, {"changed=7 0"}},
-        {"number appears a second time", {skill("7", {{0, "A"}})}, {skill("7", {{0, "A"}}), skill("7", {{0, "C"}})},
+        {"number twice on both sides, second one changed",
+         {skill("7", {{0, "A"}}), skill("7", {{0, "B"}})},
+         {skill("7", {{0, "A"}}), skill("7", {{0, "C"}})},
+         {"changed=7 0"}},
+        {"number appears a second time",
+         {skill("7", {{0, "A"}})},
+         {skill("7", {{0, "A"}}), skill("7", {{0, "C"}})},
          {"added=7"}},
-        {"first of two rows dropped", {skill("7", {{0, "A"}}), skill("7", {{0, "B"}})}, {skill("7", {{0, "B"}})},
+        {"first of two rows dropped",
+         {skill("7", {{0, "A"}}), skill("7", {{0, "B"}})},
+         {skill("7", {{0, "B"}})},
          {"removed=7", "changed=7 0"}},
     };
 }
@@ -177,11 +196,12 @@ TEST(LoadSkillFile, ReadsEveryRowAsTheCatalogueDoes)
     } cases[] = {
         {"a row missing, a key missing, a count far beyond",
          "[Info]\n0=2000000000\n" + rowText(0, "10", "Erster") + rowText(2, "12", "Dritter", Catalogue::Adrenaline)},
-        {"rows out of order and repeated", "[Info]\n0=2\n" + rowText(2, "12", "C") + rowText(0, "10", "A") +
-                                               rowText(1, "11", "B") + rowText(0, "99", "Wiederholt")},
+        {"rows out of order and repeated", "[Info]\n0=2\n" + rowText(2, "12", "C") + rowText(0, "10", "A")
+                                               + rowText(1, "11", "B") + rowText(0, "99", "Wiederholt")},
         {"the count after the rows, lower than they are",
          rowText(0, "10", "A") + rowText(1, "11", "B") + rowText(2, "12", "C") + "[Info]\n0=1\n"},
-        {"a row name with a leading zero is no row", "[Info]\n0=1\n" + rowText(0, "10", "A") + rowText(1, "11", "B").replace("[1]", "[01]")},
+        {"a row name with a leading zero is no row",
+         "[Info]\n0=1\n" + rowText(0, "10", "A") + rowText(1, "11", "B").replace("[1]", "[01]")},
         {"no count", rowText(0, "10", "A")},
         {"empty", ""},
     };
@@ -195,7 +215,8 @@ TEST(LoadSkillFile, ReadsEveryRowAsTheCatalogueDoes)
         ASSERT_EQ(read.rowCount(), catalogue().rowCount()) << c.name;
         for (int r = 0; r < read.rowCount(); ++r)
             for (int column = 0; column < Catalogue::kColumns; ++column)
-                EXPECT_EQ(read.cell(column, r), catalogue().cell(column, r)) << c.name << ": row " << r << " column " << column;
+                EXPECT_EQ(read.cell(column, r), catalogue().cell(column, r))
+                    << c.name << ": row " << r << " column " << column;
         catalogue().clear();
     }
 }
@@ -203,8 +224,8 @@ TEST(LoadSkillFile, ReadsEveryRowAsTheCatalogueDoes)
 TEST(LoadSkillFile, ARowTheFileLacksIsNoSkill)
 {
     ProgramFolder folder;
-    folder.writeData("res/skills.txt", "[Info]\n0=2\n" + rowText(0, "10", "Erster") +
-                                           rowText(2, "12", "Dritter", Catalogue::Adrenaline));
+    folder.writeData("res/skills.txt",
+                     "[Info]\n0=2\n" + rowText(0, "10", "Erster") + rowText(2, "12", "Dritter", Catalogue::Adrenaline));
     Catalogue cat;
     QString error;
     ASSERT_TRUE(loadSkillFile(folder.path("res/skills.txt"), false, cat, &error)) << error.toStdString();

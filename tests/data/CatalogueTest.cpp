@@ -37,7 +37,8 @@ TEST(Catalogue, ReportsTheFourStepsInOrder)
     test::writeSmallProgramFolder(folder);
     std::vector<std::string> steps;
     catalogue().LoadCatalogue([&](const char *key) { steps.emplace_back(key); });
-    EXPECT_EQ(steps, (std::vector<std::string>{"LoadingSkills", "LoadingClasses", "LoadingAttributes", "LoadingChapters"}));
+    EXPECT_EQ(steps,
+              (std::vector<std::string>{"LoadingSkills", "LoadingClasses", "LoadingAttributes", "LoadingChapters"}));
     EXPECT_TRUE(ListsLoaded());
     EXPECT_EQ(catalogue().rowCount(), 3);
     EXPECT_EQ(catalogue().cell(Catalogue::Name, 1), QByteArrayView("Heilung"));
@@ -207,9 +208,12 @@ struct ListFileMaker {
     {
         const int k = pick(upTo);
         switch (pick(12)) {
-        case 0: return "0" + QByteArray::number(k);
-        case 1: return "+" + QByteArray::number(k);
-        default: return QByteArray::number(k);
+        case 0:
+            return "0" + QByteArray::number(k);
+        case 1:
+            return "+" + QByteArray::number(k);
+        default:
+            return QByteArray::number(k);
         }
     }
     QByteArray value(const std::vector<QByteArray> &words) { return words[size_t(pick(int(words.size())))]; }
@@ -229,14 +233,15 @@ struct ListFileMaker {
     }
     QByteArray list(const char *section, const std::vector<QByteArray> &words)
     {
-        return "[Info]\n0=" + count() + "\n[" + section + "]\n" + entries(pick(14), 13, words) +
-               (pick(4) == 0 ? "[" + QByteArray(section).toLower() + "]\n0=later\n" : QByteArray());
+        return "[Info]\n0=" + count() + "\n[" + section + "]\n" + entries(pick(14), 13, words)
+               + (pick(4) == 0 ? "[" + QByteArray(section).toLower() + "]\n0=later\n" : QByteArray());
     }
     QByteArray attributes(const std::vector<QByteArray> &classNames)
     {
         QByteArray text;
         for (int sections = pick(6); sections > 0; --sections)
-            text += "[" + value(classNames) + "]\nInfo=" + count() + "\n" + entries(pick(10), 9, {"Feuer", "Eis", "None"});
+            text +=
+                "[" + value(classNames) + "]\nInfo=" + count() + "\n" + entries(pick(10), 9, {"Feuer", "Eis", "None"});
         return text;
     }
 };
@@ -274,9 +279,9 @@ TEST(Catalogue, CountsBeyondWhatTheFileHoldsEndAtTheLastPresentEntry)
         int entries;
     };
     const Case cases[] = {
-        {"2", {0, 2}, 3},         {"999", {0}, 1000},          {"999999", {}, 1},
-        {"999999", {0, 1, 2, 3}, 4}, {"2147483647", {5}, 6}, {"999999", {999999}, 1},
-        {"999999", {0, 999999}, 1}, {"-1", {0, 1}, 0},       {"1", {0, 1, 7}, 2},
+        {"2", {0, 2}, 3},       {"999", {0}, 1000},      {"999999", {}, 1},          {"999999", {0, 1, 2, 3}, 4},
+        {"2147483647", {5}, 6}, {"999999", {999999}, 1}, {"999999", {0, 999999}, 1}, {"-1", {0, 1}, 0},
+        {"1", {0, 1, 7}, 2},
     };
     for (const Case &c : cases) {
         ProgramFolder folder;
@@ -337,8 +342,8 @@ TEST(Catalogue, ClassesSharingASectionEachTakeItsAttributes)
     folder.writeData("res/attributes.txt", "[Magier]\nInfo=1\n0=Feuer\n1=Wasser\n[Krieger]\nInfo=0\n0=Axt\n");
     catalogue().LoadCatalogue();
     const std::vector<std::pair<const char *, const char *>> expected = {
-        {"Feuer", "Magier"}, {"Wasser", "Magier"}, {"Axt", "Krieger"}, {"Feuer", "magier"},
-        {"Wasser", "magier"}, {"Feuer", "Magier"}, {"Wasser", "Magier"}};
+        {"Feuer", "Magier"},  {"Wasser", "Magier"}, {"Axt", "Krieger"},  {"Feuer", "magier"},
+        {"Wasser", "magier"}, {"Feuer", "Magier"},  {"Wasser", "Magier"}};
     ASSERT_EQ(catalogue().attributeList().size(), int(expected.size()));
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(catalogue().attributeList().at(int(i)), QByteArrayView(expected[i].first)) << i;

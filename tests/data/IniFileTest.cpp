@@ -57,9 +57,22 @@ TEST(IniModel, ReadIntegerForms)
         int32_t expected;
     };
     const Case cases[] = {
-        {"0x1F", 31}, {"0X1f", 31}, {"$1F", 31}, {"12abc", -5}, {"", -5}, {"0x", -5}, {"-17", -17}, {"+4", 4},
-        {"2147483647", 2147483647}, {"2147483648", -5}, {"-2147483648", -2147483647 - 1}, {"$FFFFFFFF", -1},
-        {"0xFF", 255}, {"1 2", -5}, {"$", -5}, {"-$10", -16},
+        {"0x1F", 31},
+        {"0X1f", 31},
+        {"$1F", 31},
+        {"12abc", -5},
+        {"", -5},
+        {"0x", -5},
+        {"-17", -17},
+        {"+4", 4},
+        {"2147483647", 2147483647},
+        {"2147483648", -5},
+        {"-2147483648", -2147483647 - 1},
+        {"$FFFFFFFF", -1},
+        {"0xFF", 255},
+        {"1 2", -5},
+        {"$", -5},
+        {"-$10", -16},
     };
     for (const Case &c : cases) {
         IniModel m;
@@ -260,11 +273,18 @@ TEST(IniModel, WritesTextsThatPointIntoTheSameModel)
         // Long new names make the arena grow on the first append.
         const QByteArray fresh(4096, 'N');
         switch (into) {
-        case Value: m.writeString(fresh, fresh + "k", read); break;
-        case Key: m.writeString(fresh, read, fresh); break;
-        case Section: m.writeString(read, fresh, fresh); break;
+        case Value:
+            m.writeString(fresh, fresh + "k", read);
+            break;
+        case Key:
+            m.writeString(fresh, read, fresh);
+            break;
+        case Section:
+            m.writeString(read, fresh, fresh);
+            break;
         }
-        EXPECT_EQ(m.readString(into == Section ? copy : fresh, into == Key ? copy : (into == Value ? fresh + "k" : fresh), "-"),
+        EXPECT_EQ(m.readString(into == Section ? copy : fresh,
+                               into == Key ? copy : (into == Value ? fresh + "k" : fresh), "-"),
                   into == Value ? copy : fresh)
             << int(into);
         EXPECT_EQ(m.readString("Quelle", "name", ""), copy);
@@ -342,13 +362,15 @@ TEST(IniModel, NamesBuiltToCollideCostAboutWhatRandomNamesCost)
             m.loadLfText(text);
             for (const QByteArray &name : names)
                 if (m.readInteger(layout == KeysOfOneSection ? QByteArray("List") : name,
-                                  layout == KeysOfOneSection ? name : QByteArray("k"), 0) != 1)
+                                  layout == KeysOfOneSection ? name : QByteArray("k"), 0)
+                    != 1)
                     ADD_FAILURE() << "lost " << name.constData();
             return m.probes();
         };
         const uint64_t craftedWork = work(crafted);
         const uint64_t randomWork = work(random);
-        EXPECT_LE(craftedWork, 3 * randomWork) << "layout " << int(layout) << ": " << craftedWork << " vs " << randomWork;
+        EXPECT_LE(craftedWork, 3 * randomWork)
+            << "layout " << int(layout) << ": " << craftedWork << " vs " << randomWork;
     }
 }
 

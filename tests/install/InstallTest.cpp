@@ -38,8 +38,9 @@ struct ProcessRun {
     QByteArray err;
 };
 
-ProcessRun run(const QString &program, const QStringList &arguments, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
-        const QString &workingFolder = {})
+ProcessRun run(const QString &program, const QStringList &arguments,
+               const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
+               const QString &workingFolder = {})
 {
     QProcess process;
     process.setProcessEnvironment(env);
@@ -79,7 +80,8 @@ bool writeFile(const QString &path, const QByteArray &bytes, bool executable = f
 bool replaceFile(const QString &path, const QByteArray &bytes, bool executable)
 {
     const QString fresh = path + QStringLiteral(".neu");
-    return writeFile(fresh, bytes, executable) && ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) == 0;
+    return writeFile(fresh, bytes, executable)
+           && ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) == 0;
 }
 
 // The environment of a user who has nothing of the program yet: home folder of its own, the
@@ -99,8 +101,9 @@ protected:
     static void SetUpTestSuite()
     {
         s_prefix = std::make_unique<QTemporaryDir>();
-        const ProcessRun install = run(QStringLiteral(BVT_CMAKE_COMMAND),
-                                {QStringLiteral("--install"), buildPath({}), QStringLiteral("--prefix"), s_prefix->path()});
+        const ProcessRun install =
+            run(QStringLiteral(BVT_CMAKE_COMMAND),
+                {QStringLiteral("--install"), buildPath({}), QStringLiteral("--prefix"), s_prefix->path()});
         s_installLog = install.out + install.err;
         s_installed = install.exitCode == 0;
     }
@@ -147,7 +150,8 @@ TEST_F(Installed, LaysOutLauncherToolProgramFolderEntryIconsAndFileType)
     }
 
     // The shipped program folder is complete: the program starts from it without an update.
-    const ProcessRun check = run(prefix(QStringLiteral("bin/bvt-tool")), {QStringLiteral("check"), prefix(QStringLiteral("lib/brevant"))});
+    const ProcessRun check =
+        run(prefix(QStringLiteral("bin/bvt-tool")), {QStringLiteral("check"), prefix(QStringLiteral("lib/brevant"))});
     EXPECT_EQ(check.exitCode, 0) << check.out.toStdString() << check.err.toStdString();
     EXPECT_TRUE(check.out.contains("missing_pictures=0\n")) << check.out.toStdString();
 }
@@ -167,7 +171,8 @@ TEST_F(Installed, TheDesktopEntryIsValidAndHandlesCharacterFiles)
     EXPECT_TRUE(lines.contains("MimeType=application/x-brevant-character;x-scheme-handler/brevant;"));
     EXPECT_TRUE(lines.contains("Icon=brevant"));
 
-    const ProcessRun database = run(QStringLiteral("update-desktop-database"), {prefix(QStringLiteral("share/applications"))});
+    const ProcessRun database =
+        run(QStringLiteral("update-desktop-database"), {prefix(QStringLiteral("share/applications"))});
     EXPECT_EQ(database.exitCode, 0) << database.err.toStdString();
     EXPECT_TRUE(readAll(prefix(QStringLiteral("share/applications/mimeinfo.cache")))
                     .contains("application/x-brevant-character=brevant.desktop;"));
@@ -182,8 +187,9 @@ TEST_F(Installed, TheDesktopEntryIsValidAndHandlesCharacterFiles)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), empty.path() + QStringLiteral("/config"));
     env.insert(QStringLiteral("XDG_CONFIG_DIRS"), empty.path() + QStringLiteral("/etc"));
     env.insert(QStringLiteral("XDG_DATA_DIRS"), prefix(QStringLiteral("share")));
-    const ProcessRun query = run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
-                                                              QStringLiteral("x-scheme-handler/brevant")}, env);
+    const ProcessRun query =
+        run(QStringLiteral("xdg-mime"),
+            {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/brevant")}, env);
     EXPECT_EQ(query.exitCode, 0) << query.err.toStdString();
     EXPECT_EQ(query.out.trimmed(), QByteArray("brevant.desktop")) << query.err.toStdString();
 }
@@ -193,8 +199,8 @@ TEST_F(Installed, APrefixWithABlankGetsAQuotedLauncherInTheEntry)
     requireTool("desktop-file-validate");
     QTemporaryDir dir;
     const QString spaced = dir.path() + QStringLiteral("/Meine Programme");
-    const ProcessRun install = run(QStringLiteral(BVT_CMAKE_COMMAND), {QStringLiteral("--install"), buildPath({}),
-                                                                       QStringLiteral("--prefix"), spaced});
+    const ProcessRun install = run(QStringLiteral(BVT_CMAKE_COMMAND),
+                                   {QStringLiteral("--install"), buildPath({}), QStringLiteral("--prefix"), spaced});
     ASSERT_EQ(install.exitCode, 0) << (install.out + install.err).toStdString();
     const QString entry = spaced + QStringLiteral("/share/applications/brevant.desktop");
     const QList<QByteArray> lines = readAll(entry).split('\n');
@@ -209,7 +215,8 @@ TEST_F(Installed, CharacterFilesGetTheirOwnTypeWithGermanAndEnglishNames)
     requireTool("update-mime-database");
     const ProcessRun database = run(QStringLiteral("update-mime-database"), {prefix(QStringLiteral("share/mime"))});
     ASSERT_EQ(database.exitCode, 0) << database.err.toStdString();
-    EXPECT_TRUE(readAll(prefix(QStringLiteral("share/mime/globs2"))).contains(":application/x-brevant-character:*.fcd"));
+    EXPECT_TRUE(
+        readAll(prefix(QStringLiteral("share/mime/globs2"))).contains(":application/x-brevant-character:*.fcd"));
     const QByteArray type = readAll(prefix(QStringLiteral("share/mime/application/x-brevant-character.xml")));
     EXPECT_TRUE(type.contains("<comment>Brevant character</comment>")) << type.toStdString();
     EXPECT_TRUE(type.contains("<comment xml:lang=\"de\">Brevant-Charakter</comment>")) << type.toStdString();
@@ -229,9 +236,11 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("usr/bin"))));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(BVT_SOURCE_DIR "/packaging/brevant"), path(QStringLiteral("usr/bin/brevant"))));
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(BVT_SOURCE_DIR "/packaging/brevant"), path(QStringLiteral("usr/bin/brevant"))));
         // The launcher reads and writes the recorded version through the tool installed beside it.
-        ASSERT_TRUE(QFile::copy(buildPath(QStringLiteral("tools/bvt-tool/bvt-tool")), path(QStringLiteral("usr/bin/bvt-tool"))));
+        ASSERT_TRUE(QFile::copy(buildPath(QStringLiteral("tools/bvt-tool/bvt-tool")),
+                                path(QStringLiteral("usr/bin/bvt-tool"))));
         ASSERT_TRUE(installProgram("eins"));
         ASSERT_TRUE(writeFile(path(QStringLiteral("usr/lib/brevant/update.exe")), "update eins"));
         ASSERT_TRUE(writeFile(path(QStringLiteral("usr/lib/brevant/res/liste.txt")), "geliefert"));
@@ -240,14 +249,21 @@ protected:
     }
 
     QString path(const QString &relative) const { return m_dir.path() + QLatin1Char('/') + relative; }
-    QString user(const QString &relative) const { return path(QStringLiteral("home/.local/share/brevant/") + relative); }
+    QString user(const QString &relative) const
+    {
+        return path(QStringLiteral("home/.local/share/brevant/") + relative);
+    }
 
     // A program that prints its name, APPDATA and every argument in brackets.
     static QByteArray program(const char *name)
     {
-        return QByteArrayLiteral("#!/bin/sh\nprintf '%s|%s|' '") + name + "' \"$APPDATA\"\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done\n";
+        return QByteArrayLiteral("#!/bin/sh\nprintf '%s|%s|' '") + name
+               + "' \"$APPDATA\"\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done\n";
     }
-    bool installProgram(const char *name) { return replaceFile(path(QStringLiteral("usr/lib/brevant/BVT.exe")), program(name), true); }
+    bool installProgram(const char *name)
+    {
+        return replaceFile(path(QStringLiteral("usr/lib/brevant/BVT.exe")), program(name), true);
+    }
 
     QByteArray launch(const QStringList &arguments = {})
     {
@@ -276,7 +292,8 @@ protected:
     void installPackage(const char *name, int fullVersion)
     {
         ASSERT_TRUE(installProgram(name));
-        ASSERT_TRUE(replaceFile(path(QStringLiteral("usr/lib/brevant/update.exe")), QByteArray("update ") + name, false));
+        ASSERT_TRUE(
+            replaceFile(path(QStringLiteral("usr/lib/brevant/update.exe")), QByteArray("update ") + name, false));
         recordVersion(path(QStringLiteral("usr/lib/brevant")), fullVersion);
     }
     // Group and other bits of a path's mode.
@@ -416,7 +433,8 @@ TEST_F(Launcher, RefusesAProgramFolderThatIsNotTheUsersOrThatOthersCanChange)
         const ProcessRun refused = tryLaunch();
         EXPECT_EQ(refused.exitCode, 1);
         EXPECT_TRUE(refused.out.isEmpty()) << "the program ran: " << refused.out.toStdString();
-        EXPECT_TRUE(QString::fromUtf8(refused.err).contains(QStringLiteral("gehört nicht Ihnen oder andere Benutzer dürfen darin schreiben")))
+        EXPECT_TRUE(QString::fromUtf8(refused.err)
+                        .contains(QStringLiteral("gehört nicht Ihnen oder andere Benutzer dürfen darin schreiben")))
             << refused.err.toStdString();
         ASSERT_EQ(::chown(c.path.constData(), before.st_uid, gid_t(-1)), 0);
         ASSERT_EQ(::chmod(c.path.constData(), before.st_mode & 07777), 0);
@@ -435,8 +453,9 @@ TEST_F(Launcher, MakesTheProgramFolderPrivateWhateverTheUmask)
     ::umask(old);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.trimmed(), QByteArray("0077"));
-    for (const QString &made : {path(QStringLiteral("home/.local")), user({}), user(QStringLiteral("BVT.exe")),
-                                user(QStringLiteral("update.exe")), user(QStringLiteral("res")), user(QStringLiteral("res/liste.txt"))})
+    for (const QString &made :
+         {path(QStringLiteral("home/.local")), user({}), user(QStringLiteral("BVT.exe")),
+          user(QStringLiteral("update.exe")), user(QStringLiteral("res")), user(QStringLiteral("res/liste.txt"))})
         EXPECT_EQ(othersBits(made), mode_t(0)) << made.toStdString();
 }
 
@@ -459,9 +478,14 @@ TEST_F(Launcher, WaitsForItsLockOnlySoLongAndSaysWhy)
     const QString lock = user(QStringLiteral(".launcher.lock"));
     QProcess holder;
     // One process that holds the lock itself, so that ending it lets go of the lock.
-    holder.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 9>>\"$0\" && flock 9 && exec sleep 60"), lock});
+    holder.start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"), QStringLiteral("exec 9>>\"$0\" && flock 9 && exec sleep 60"), lock});
     ASSERT_TRUE(holder.waitForStarted(5000));
-    ASSERT_TRUE(waitUntil([&] { return run(QStringLiteral("flock"), {QStringLiteral("-n"), lock, QStringLiteral("true")}).exitCode == 1; }, 10000))
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return run(QStringLiteral("flock"), {QStringLiteral("-n"), lock, QStringLiteral("true")}).exitCode == 1;
+        },
+        10000))
         << "the lock is not taken";
 
     m_env.insert(QStringLiteral("BVT_LAUNCHER_LOCK_WAIT"), QStringLiteral("1"));
@@ -488,7 +512,8 @@ protected:
         ASSERT_TRUE(m_user.isValid());
         QDir(m_user.path()).mkpath(QStringLiteral("home"));
         QDir(m_user.path()).mkpath(QStringLiteral("chars"));
-        ASSERT_TRUE(QDir(m_user.path()).mkdir(QStringLiteral("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        ASSERT_TRUE(QDir(m_user.path())
+                        .mkdir(QStringLiteral("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         const QString problem = m_x.start();
         ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
         m_env = userEnvironment(home(), m_user.path() + QStringLiteral("/runtime"));
@@ -523,14 +548,16 @@ TEST_F(InstalledOnTheDesktop, TheLauncherStartsOfflineToTheMainWindowAndHandsACh
     ASSERT_FALSE(main.isEmpty()) << "no main window; program output: "
                                  << (m_first.readAllStandardOutput() + m_first.readAllStandardError()).toStdString();
     const qint64 pid = m_x.processOf(main);
-    EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget(), programFolder() + QStringLiteral("/BVT.exe"))
+    EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget(),
+              programFolder() + QStringLiteral("/BVT.exe"))
         << "the program runs from the user's own program folder";
     EXPECT_TRUE(QFileInfo(home() + QStringLiteral("/.config/felsgrund/BVT")).isDir()) << "settings below ~/.config";
 
     // The desktop starts the launcher again with the file; the running program opens it.
-    ASSERT_TRUE(writeFile(m_user.path() + QStringLiteral("/chars/held.fcd"), "[Char]\r\n0=Testheld\r\n[Info]\r\n0=1\r\n1=-1\r\n"));
+    ASSERT_TRUE(writeFile(m_user.path() + QStringLiteral("/chars/held.fcd"),
+                          "[Char]\r\n0=Testheld\r\n[Info]\r\n0=1\r\n1=-1\r\n"));
     const ProcessRun second = run(prefix(QStringLiteral("bin/brevant")), {QStringLiteral("held.fcd")}, m_env,
-                           m_user.path() + QStringLiteral("/chars"));
+                                  m_user.path() + QStringLiteral("/chars"));
     EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
     const QString editor = m_x.waitForWindow(kEditorCaption);
     ASSERT_FALSE(editor.isEmpty()) << "the character was not opened";
@@ -540,8 +567,15 @@ TEST_F(InstalledOnTheDesktop, TheLauncherStartsOfflineToTheMainWindowAndHandsACh
 TEST_F(InstalledOnTheDesktop, ABrevantAddressGivenToTheLauncherOpensAnUnsavedEditor)
 {
     // All filters at their no-filter texts, the name "Geteilt", classes "Krieger" and "Keine", no skills.
-    const QString address = QStringLiteral("brevant:") + bvt::shareCodeFromContent(QByteArray("\xFF\x07" "Geteilt" "\x07" "Krieger"
-                                                                                         "\x05" "Keine" "\0\0", 25));
+    const QString address = QStringLiteral("brevant:")
+                            + bvt::shareCodeFromContent(QByteArray("\xFF\x07"
+                                                                   "Geteilt"
+                                                                   "\x07"
+                                                                   "Krieger"
+                                                                   "\x05"
+                                                                   "Keine"
+                                                                   "\0\0",
+                                                                   25));
     m_first.setProcessEnvironment(m_env);
     m_first.setWorkingDirectory(m_user.path());
     m_first.start(prefix(QStringLiteral("bin/brevant")), {address, QStringLiteral("-offline")});

@@ -95,7 +95,11 @@ QList<QWidget *> tabWalk(QWidget *start)
     return walk;
 }
 
-QString describe(QWidget *w) { return w ? QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName() : QStringLiteral("(none)"); }
+QString describe(QWidget *w)
+{
+    return w ? QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName()
+             : QStringLiteral("(none)");
+}
 
 // Every problem of the window's accessibility tree: an interface one can act on or read without a
 // name or without a role, and picture controls, progress bars and labels that read out nothing.
@@ -112,8 +116,9 @@ QStringList accessibilityProblems(QWidget *window)
             const QAccessible::Role role = node->role();
             const QAccessibleActionInterface *actions = node->actionInterface();
             const bool actsOn = node->state().focusable || (actions && !actions->actionNames().isEmpty());
-            const bool mustRead = actsOn || qobject_cast<PictureControl *>(widget) || qobject_cast<QProgressBar *>(widget)
-                                  || (qobject_cast<QLabel *>(widget) && !static_cast<QLabel *>(widget)->text().isEmpty());
+            const bool mustRead =
+                actsOn || qobject_cast<PictureControl *>(widget) || qobject_cast<QProgressBar *>(widget)
+                || (qobject_cast<QLabel *>(widget) && !static_cast<QLabel *>(widget)->text().isEmpty());
             if (mustRead && name.trimmed().isEmpty())
                 problems << describe(widget) + QStringLiteral(": no name");
             if (mustRead && (role == QAccessible::NoRole || role == QAccessible::Client))
@@ -126,7 +131,8 @@ QStringList accessibilityProblems(QWidget *window)
             }
         }
         // A list's rows and a grid's cells are the catalogue's texts; the controls are what matter.
-        if (node->role() == QAccessible::List || node->role() == QAccessible::Table || node->role() == QAccessible::Tree)
+        if (node->role() == QAccessible::List || node->role() == QAccessible::Table
+            || node->role() == QAccessible::Tree)
             return;
         for (int i = 0; i < node->childCount(); ++i)
             visit(node->child(i));
@@ -166,7 +172,8 @@ protected:
         copyTree(bvt + QStringLiteral("custom"), folder.path(QStringLiteral("gfx/custom")));
         copyTree(tree->path() + QStringLiteral("/skilldb/images/skills"), folder.path(QStringLiteral("gfx/skills")));
         // Keeping the demo's first catalogue as the earlier one shows the changes marker (no changes in it).
-        ASSERT_TRUE(QFile::copy(folder.path(QStringLiteral("res/skills.txt")), folder.path(QStringLiteral("res/skills.prev.txt"))));
+        ASSERT_TRUE(QFile::copy(folder.path(QStringLiteral("res/skills.txt")),
+                                folder.path(QStringLiteral("res/skills.prev.txt"))));
         auto settings = openSettings();
         settings->WriteString("Settings", "Skin", GetParam());
         settings->UpdateFile();
@@ -198,8 +205,8 @@ protected:
         if (dir.isEmpty())
             return;
         processPendingEvents();
-        EXPECT_TRUE(window->grab().save(dir + QLatin1Char('/') + name + QLatin1Char('-') + QLatin1String(GetParam()) +
-                                        QStringLiteral(".png")));
+        EXPECT_TRUE(window->grab().save(dir + QLatin1Char('/') + name + QLatin1Char('-') + QLatin1String(GetParam())
+                                        + QStringLiteral(".png")));
     }
 
     // Every window the program has, open at once.
@@ -237,8 +244,8 @@ TEST_P(EveryWindow, TabReachesEveryControlOnceAndMarksThePictureButtons)
 {
     // The main window in the order of its face: the four buttons, the design box and its button, the
     // changes marker, then the title buttons.
-    const QList<QWidget *> mainOrder{main->BtCreate, main->BtLoad,     main->BtUpdate,   main->BtList, main->CbSkin,
-                                     main->BtSkin,   main->BtChanges,  main->ImMinimize, main->ImClose};
+    const QList<QWidget *> mainOrder{main->BtCreate, main->BtLoad,    main->BtUpdate,   main->BtList, main->CbSkin,
+                                     main->BtSkin,   main->BtChanges, main->ImMinimize, main->ImClose};
     EXPECT_EQ(tabWalk(main->BtCreate), mainOrder);
 
     const QList<QWidget *> all = openEveryWindow();
@@ -531,8 +538,8 @@ TEST_P(EveryWindow, DISABLED_EveryWindowOpensInsideTheScreen)
     for (QWidget *window : all) {
         ASSERT_NE(window, nullptr);
         const QRect frame = window->frameGeometry();
-        SCOPED_TRACE(window->objectName().toStdString() + " at " + testing::PrintToString(frame) + " on " +
-                     testing::PrintToString(area));
+        SCOPED_TRACE(window->objectName().toStdString() + " at " + testing::PrintToString(frame) + " on "
+                     + testing::PrintToString(area));
         const bool fits = frame.width() <= area.width() && frame.height() <= area.height();
         allFit = allFit && fits;
         if (fits) {
@@ -555,13 +562,13 @@ TEST_P(EveryWindow, DISABLED_EveryWindowOpensInsideTheScreen)
     // Where every window fits, none opens on the spot of another.
     for (int i = 0; allFit && i < all.size(); ++i)
         for (int j = i + 1; j < all.size(); ++j)
-            EXPECT_NE(all[i]->pos(), all[j]->pos()) << all[i]->objectName().toStdString() << " and "
-                                                    << all[j]->objectName().toStdString();
+            EXPECT_NE(all[i]->pos(), all[j]->pos())
+                << all[i]->objectName().toStdString() << " and " << all[j]->objectName().toStdString();
     const QString dir = qEnvironmentVariable("BVT_SCREENSHOT_DIR");
     if (!dir.isEmpty()) {
         processPendingEvents();
-        main->screen()->grabWindow(0).save(dir + QStringLiteral("/screen-") + qEnvironmentVariable("BVT_SCREEN_NAME") +
-                                           QStringLiteral(".png"));
+        main->screen()->grabWindow(0).save(dir + QStringLiteral("/screen-") + qEnvironmentVariable("BVT_SCREEN_NAME")
+                                           + QStringLiteral(".png"));
     }
 }
 
@@ -573,7 +580,8 @@ TEST(WindowsOnEveryScreen, EveryWindowOpensInsideTheScreenAtScale1And15And2)
     ASSERT_TRUE(dir.isValid());
     for (const QSize &screen : screens) {
         for (const char *scale : scales) {
-            const QString name = QStringLiteral("%1x%2-scale%3").arg(screen.width()).arg(screen.height()).arg(QLatin1String(scale));
+            const QString name =
+                QStringLiteral("%1x%2-scale%3").arg(screen.width()).arg(screen.height()).arg(QLatin1String(scale));
             SCOPED_TRACE(name.toStdString());
             const QString config = dir.filePath(name + QStringLiteral(".json"));
             QFile file(config);
@@ -591,9 +599,10 @@ TEST(WindowsOnEveryScreen, EveryWindowOpensInsideTheScreenAtScale1And15And2)
             env.insert(QStringLiteral("BVT_SCREEN_NAME"), name);
             child.setProcessEnvironment(env);
             child.setProcessChannelMode(QProcess::MergedChannels);
-            child.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--gtest_also_run_disabled_tests"),
-                         QStringLiteral("--gtest_filter=Designs/EveryWindow.DISABLED_EveryWindowOpensInsideTheScreen/0")});
+            child.start(
+                QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=Designs/EveryWindow.DISABLED_EveryWindowOpensInsideTheScreen/0")});
             ASSERT_TRUE(child.waitForFinished(120000));
             const QString output = QString::fromUtf8(child.readAll());
             EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
@@ -624,7 +633,8 @@ TEST_P(EveryWindow, DISABLED_TheUpdaterStaysAboveTheOtherWindows)
         {"skill list", [&] { windows.openSkillList(); }},
         {"new-character dialog", [&] { windows.openNewCharacterDialog(); }},
         {"editor", [&] { windows.openCharacterFromCode(makeShareCode(character)); }},
-        {"the skill list activated again", [&] {
+        {"the skill list activated again",
+         [&] {
              theWindow<TSkills>()->raise();
              theWindow<TSkills>()->activateWindow();
          }},
@@ -636,7 +646,8 @@ TEST_P(EveryWindow, DISABLED_TheUpdaterStaysAboveTheOtherWindows)
         // Time for the X server to map, stack and activate what opened.
         waitUntil([] { return false; }, 300);
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (w != updater && w->isVisible() && qobject_cast<SkinnedWindow *>(w) && w->frameGeometry().contains(centre))
+            if (w != updater && w->isVisible() && qobject_cast<SkinnedWindow *>(w)
+                && w->frameGeometry().contains(centre))
                 ++covering;
         EXPECT_TRUE(onTop()) << "at the updater's centre: " << describe(QApplication::widgetAt(centre)).toStdString();
     }

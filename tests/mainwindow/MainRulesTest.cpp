@@ -38,7 +38,9 @@ struct State {
 
 const MainDecision kProceed{MainDecision::Action::Proceed, {}, {}};
 const MainDecision kFront{MainDecision::Action::BringToFront, {}, {}};
-const MainDecision kRunGoing{MainDecision::Action::Refuse, {}, QString::fromUtf8("Das Update läuft noch.\nBitte warten Sie, bis es abgeschlossen ist.")};
+const MainDecision kRunGoing{MainDecision::Action::Refuse,
+                             {},
+                             QString::fromUtf8("Das Update läuft noch.\nBitte warten Sie, bis es abgeschlossen ist.")};
 MainDecision refused(const char *key) { return {MainDecision::Action::Refuse, key, {}}; }
 
 } // namespace
@@ -52,10 +54,16 @@ TEST(MainRules, CreatingLoadingAndListingAreRefusedWhileTheUpdaterIsOpenOrTheLis
     const Case cases[] = {
         {{}, kProceed, kProceed, kProceed},
         {{.updaterOpen = true}, refused("ErrorCloseUpdate"), refused("ErrorCloseUpdate"), refused("ErrorCloseUpdate")},
-        {{.updaterOpen = true, .listsLoaded = false}, refused("ErrorCloseUpdate"), refused("ErrorCloseUpdate"), refused("ErrorCloseUpdate")},
+        {{.updaterOpen = true, .listsLoaded = false},
+         refused("ErrorCloseUpdate"),
+         refused("ErrorCloseUpdate"),
+         refused("ErrorCloseUpdate")},
         {{.listsLoaded = false}, refused("ErrorLists"), refused("ErrorLists"), refused("ErrorLists")},
         // An open skill list only brings the windows forward, whatever else holds.
-        {{.updaterOpen = true, .skillsOpen = true, .listsLoaded = false}, refused("ErrorCloseUpdate"), refused("ErrorCloseUpdate"), kFront},
+        {{.updaterOpen = true, .skillsOpen = true, .listsLoaded = false},
+         refused("ErrorCloseUpdate"),
+         refused("ErrorCloseUpdate"),
+         kFront},
         {{.skillsOpen = true, .editors = 2}, kProceed, kProceed, kFront},
     };
     for (const Case &c : cases) {
@@ -216,7 +224,8 @@ TEST(MainRules, CustomSkinNamesAreTheLowerCasedVisibleEntries)
     QDir().mkpath(folder.path(QStringLiteral("gfx/custom/.versteckt")));
     folder.writeRaw(QStringLiteral("gfx/custom/Wald.ZIP"), "x");
     const QStringList names = customSkinNames();
-    EXPECT_EQ(QSet<QString>(names.begin(), names.end()), (QSet<QString>{QStringLiteral("nacht"), QStringLiteral("wald.zip")}));
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()),
+              (QSet<QString>{QStringLiteral("nacht"), QStringLiteral("wald.zip")}));
     EXPECT_EQ(names.size(), 2);
 }
 
@@ -224,8 +233,10 @@ TEST(MainRules, TheSkinNameIsStoredInLowerCase)
 {
     ProgramFolder folder;
     createProgramFolders();
-    storeSkinName(QString::fromUtf8("Dunkles \xC3\x9C" "ber"));
-    EXPECT_EQ(openSettings()->ReadString("Settings", "Skin", ""), QByteArray("dunkles \xFC" "ber"));
+    storeSkinName(QString::fromUtf8("Dunkles \xC3\x9C"
+                                    "ber"));
+    EXPECT_EQ(openSettings()->ReadString("Settings", "Skin", ""), QByteArray("dunkles \xFC"
+                                                                             "ber"));
 }
 
 TEST(MainRules, OnlyTheThreeTemporaryFilesAreDeleted)

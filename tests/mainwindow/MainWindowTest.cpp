@@ -74,7 +74,8 @@ protected:
         folder.writeData(QStringLiteral("res/languages.txt"),
                          "[Info]\nBVT=1\n[Deutsch]\nErrorLists=Listen fehlen\nErrorCloseUpdate=Updater offen\n"
                          "ErrorFileInUse=Datei offen\nErrorCloseWindows=Fenster offen\n"
-                         "ErrorCloseChars=Bitte erst alle Charaktere schlie\xDF" "en\n");
+                         "ErrorCloseChars=Bitte erst alle Charaktere schlie\xDF"
+                         "en\n");
         ASSERT_TRUE(LoadLanguageAndSkin());
         catalogue().LoadCatalogue();
         ASSERT_TRUE(ListsLoaded());
@@ -83,7 +84,10 @@ protected:
 
     void TearDown() override { TMain::setWindowOpener(nullptr); }
 
-    QString design(const QByteArray &file) const { return folder.path(QStringLiteral("gfx/design/")) + QString::fromLatin1(file); }
+    QString design(const QByteArray &file) const
+    {
+        return folder.path(QStringLiteral("gfx/design/")) + QString::fromLatin1(file);
+    }
 
     std::unique_ptr<TMain> makeMain()
     {
@@ -113,7 +117,8 @@ protected:
 TEST_F(MainWindow, ControlsSitAtTheirPlaces)
 {
     auto main = makeMain();
-    bvt::test::expectSkinnedWindow(main.get(), QStringLiteral("Main"), QStringLiteral("Brevant - Hauptfenster"), QSize(400, 150));
+    bvt::test::expectSkinnedWindow(main.get(), QStringLiteral("Main"), QStringLiteral("Brevant - Hauptfenster"),
+                                   QSize(400, 150));
     EXPECT_EQ(main->pos(), QPoint(0, 0));
     bvt::test::expectControlsAtTheirPlaces({
         {main->ImBackground, "ImBackground", QRect(0, 0, 400, 150)},
@@ -190,12 +195,16 @@ TEST_F(MainWindow, ButtonsOpenWindowsOrRefuseWithTheLanguageText)
         main->EditorCount = c.editors;
         const QString button = QLatin1String(c.button);
         PictureControl *target = button == QLatin1String("create") ? main->BtCreate
-                               : button == QLatin1String("load")   ? main->BtLoad
-                               : button == QLatin1String("list")   ? main->BtList
+                                 : button == QLatin1String("load") ? main->BtLoad
+                                 : button == QLatin1String("list") ? main->BtList
                                                                    : main->BtUpdate;
         test::sendClick(target);
-        const QString what = button + QStringLiteral(" updater=%1 skills=%2 editors=%3 lists=%4")
-                                          .arg(c.updaterOpen).arg(c.skillsOpen).arg(c.editors).arg(c.listsLoaded);
+        const QString what = button
+                             + QStringLiteral(" updater=%1 skills=%2 editors=%3 lists=%4")
+                                   .arg(c.updaterOpen)
+                                   .arg(c.skillsOpen)
+                                   .arg(c.editors)
+                                   .arg(c.listsLoaded);
         EXPECT_EQ(boxTexts(), c.message ? QStringList{QLatin1String(c.message)} : QStringList()) << what.toStdString();
         EXPECT_EQ(opener.opened, c.opened ? QStringList{QLatin1String(c.opened)} : QStringList()) << what.toStdString();
         EXPECT_EQ(desktopActions().contains(Desktop::Action::BringToFront), c.front) << what.toStdString();
@@ -401,7 +410,7 @@ TEST_F(MainWindow, ButtonsShowTheirHoverPictureWhileTheMouseIsOverThem)
     const struct {
         PictureControl *button;
         const char *file;
-    } buttons[] = {{main->ImClose, "close"}, {main->ImMinimize, "min"}, {main->BtCreate, "create"},
+    } buttons[] = {{main->ImClose, "close"}, {main->ImMinimize, "min"},  {main->BtCreate, "create"},
                    {main->BtLoad, "load"},   {main->BtUpdate, "update"}, {main->BtList, "list"},
                    {main->BtSkin, "skin"}};
     for (const auto &b : buttons) {
@@ -440,7 +449,8 @@ TEST_F(MainWindow, KeysOpenTheNewCharacterDialogTheOpenDialogTheLibraryAndACodeF
     const struct {
         QKeyCombination key;
         const char *opened;
-    } keys[] = {{Qt::CTRL | Qt::Key_N, "names"}, {Qt::CTRL | Qt::Key_O, "character "}, {Qt::CTRL | Qt::Key_B, "library"}};
+    } keys[] = {
+        {Qt::CTRL | Qt::Key_N, "names"}, {Qt::CTRL | Qt::Key_O, "character "}, {Qt::CTRL | Qt::Key_B, "library"}};
     FileDialogs::queueFileName(folder.path(QStringLiteral("Held.fcd")));
     for (const auto &k : keys) {
         QAction *action = test::actionForKey(main.get(), QKeySequence(k.key));
@@ -511,11 +521,12 @@ TEST_F(MainWindow, TheContextMenuOffersTheLastCharactersAndDropsOnesThatAreGone)
     std::unique_ptr<QMenu> menu(main->createContextMenu());
     const QStringList texts = entryTexts(menu.get());
     ASSERT_EQ(texts.size(), 12) << texts.join(u'|').toStdString();
-    EXPECT_EQ(texts.mid(0, 10), (QStringList{QStringLiteral("Neuer Charakter"), QStringLiteral("Charakter laden ..."),
-                                             QString::fromUtf8("Charakter aus Code öffnen"), QStringLiteral("Charaktere ..."),
-                                             QStringLiteral("Fertigkeitenliste"), QStringLiteral("Updates"),
-                                             QString::fromUtf8("Katalogänderungen"), QStringLiteral("Design wechseln"),
-                                             QStringLiteral("Minimieren"), QString::fromUtf8("Schließen")}));
+    EXPECT_EQ(texts.mid(0, 10),
+              (QStringList{QStringLiteral("Neuer Charakter"), QStringLiteral("Charakter laden ..."),
+                           QString::fromUtf8("Charakter aus Code öffnen"), QStringLiteral("Charaktere ..."),
+                           QStringLiteral("Fertigkeitenliste"), QStringLiteral("Updates"),
+                           QString::fromUtf8("Katalogänderungen"), QStringLiteral("Design wechseln"),
+                           QStringLiteral("Minimieren"), QString::fromUtf8("Schließen")}));
     EXPECT_TRUE(texts[10].startsWith(QStringLiteral("&1  neu && mehr.fcd  ("))) << texts[10].toStdString();
     EXPECT_TRUE(texts[11].startsWith(QStringLiteral("&2  alt.fcd  ("))) << texts[11].toStdString();
 

@@ -46,16 +46,16 @@ TEST_F(RecentFilesTest, NewestComeFirstRepeatsMoveUpAndOnlyTheNewestEightStay)
 
     for (int i = 0; i < 10; ++i)
         addRecentFile(files[i]);
-    EXPECT_EQ(readRecentFiles(), (QStringList{files[9], files[8], files[7], files[6], files[5], files[4],
-                                              files[3], files[2]}));
+    EXPECT_EQ(readRecentFiles(),
+              (QStringList{files[9], files[8], files[7], files[6], files[5], files[4], files[3], files[2]}));
 
     addRecentFile(files[5]);
-    EXPECT_EQ(readRecentFiles(), (QStringList{files[5], files[9], files[8], files[7], files[6], files[4],
-                                              files[3], files[2]}));
+    EXPECT_EQ(readRecentFiles(),
+              (QStringList{files[5], files[9], files[8], files[7], files[6], files[4], files[3], files[2]}));
     // An entry that fell off the list comes back at the front and pushes the oldest out.
     addRecentFile(files[0]);
-    EXPECT_EQ(readRecentFiles(), (QStringList{files[0], files[5], files[9], files[8], files[7], files[6],
-                                              files[4], files[3]}));
+    EXPECT_EQ(readRecentFiles(),
+              (QStringList{files[0], files[5], files[9], files[8], files[7], files[6], files[4], files[3]}));
 }
 
 TEST_F(RecentFilesTest, PathsAreStoredCanonicalAndComparedExactly)

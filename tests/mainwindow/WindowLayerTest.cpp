@@ -110,8 +110,10 @@ TEST_F(WindowLayer, AReleaseOutsideTheButtonIsNoClick)
     PictureControl button(nullptr, QStringLiteral("BtTest"), QRect(0, 0, 30, 20));
     int clicks = 0;
     QObject::connect(&button, &PictureControl::clicked, [&] { ++clicks; });
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(50, 5), QPointF(50, 5), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(50, 5), QPointF(50, 5), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QCoreApplication::sendEvent(&button, &press);
     QCoreApplication::sendEvent(&button, &release);
     EXPECT_EQ(clicks, 0);
@@ -133,7 +135,8 @@ TEST_F(WindowLayer, TheErrorDisplayShowsWhatAClickHandlerThrowsAndTheProgramGoes
     EXPECT_EQ(calls, 2);
     ASSERT_EQ(Dialogs::shown().size(), 2);
     EXPECT_EQ(Dialogs::shown().at(0).kind, Dialogs::Kind::Error);
-    EXPECT_EQ(Dialogs::shown().at(0).text, FileError(QStringLiteral("/x/held.fcd"), QStringLiteral("Zugriff verweigert")).text());
+    EXPECT_EQ(Dialogs::shown().at(0).text,
+              FileError(QStringLiteral("/x/held.fcd"), QStringLiteral("Zugriff verweigert")).text());
     EXPECT_TRUE(Dialogs::shown().at(0).text.contains(QStringLiteral("/x/held.fcd")));
     EXPECT_EQ(Dialogs::shown().at(1).text, QStringLiteral("kaputt"));
 }
@@ -167,7 +170,8 @@ TEST_F(WindowLayer, FileDialogsAnswerWithTheQueuedNamesThenCancel)
     FileDialogs::queueFileName(QStringLiteral("/a/b.fcd"));
     EXPECT_EQ(FileDialogs::saveFile(nullptr, QStringLiteral("Charakter (*.fcd)|*.fcd"), QStringLiteral("fcd")),
               QStringLiteral("/a/b.fcd"));
-    EXPECT_TRUE(FileDialogs::openFile(nullptr, QStringLiteral("Charakter (*.fcd)|*.fcd"), QStringLiteral("fcd")).isEmpty());
+    EXPECT_TRUE(
+        FileDialogs::openFile(nullptr, QStringLiteral("Charakter (*.fcd)|*.fcd"), QStringLiteral("fcd")).isEmpty());
     ASSERT_EQ(FileDialogs::requests().size(), 2);
     EXPECT_EQ(FileDialogs::requests().at(0).kind, FileDialogs::Kind::Save);
     EXPECT_EQ(FileDialogs::requests().at(1).kind, FileDialogs::Kind::Open);
@@ -211,7 +215,8 @@ TEST_F(WindowLayer, DesktopRequestsAreRecordedInOrder)
     Desktop::alert(nullptr);
     Desktop::endProgram();
     const QList<Desktop::Action> expected{Desktop::Action::StartProgram, Desktop::Action::BringToFront,
-                                          Desktop::Action::Minimize, Desktop::Action::Alert, Desktop::Action::EndProgram};
+                                          Desktop::Action::Minimize, Desktop::Action::Alert,
+                                          Desktop::Action::EndProgram};
     EXPECT_EQ(test::desktopActions(), expected);
     EXPECT_EQ(Desktop::records().at(0).argument, QStringLiteral("/p/update.exe"));
 }
@@ -413,17 +418,21 @@ TEST_F(WindowLayer, TheRealFileDialogsAreQtsOwnInGermanAndStartInTheGivenFolder)
             dialog->close();
         });
         const QString chosen = kind == FileDialogs::Kind::Open
-            ? FileDialogs::openFile(nullptr, QStringLiteral("Charakter (*.fcd)|*.fcd"), QStringLiteral("fcd"), start)
-            : FileDialogs::saveFile(nullptr, QStringLiteral("Charakter (*.fcd)|*.fcd"), QStringLiteral("fcd"),
-                                    QStringLiteral("Held"), start);
+                                   ? FileDialogs::openFile(nullptr, QStringLiteral("Charakter (*.fcd)|*.fcd"),
+                                                           QStringLiteral("fcd"), start)
+                                   : FileDialogs::saveFile(nullptr, QStringLiteral("Charakter (*.fcd)|*.fcd"),
+                                                           QStringLiteral("fcd"), QStringLiteral("Held"), start);
         const char *which = kind == FileDialogs::Kind::Open ? "open" : "save";
         EXPECT_TRUE(chosen.isEmpty()) << which;
         EXPECT_EQ(folderShown, start) << which;
         EXPECT_FALSE(native) << which;
-        EXPECT_TRUE(buttons.contains(QStringLiteral("Abbrechen"))) << which << ": " << buttons.join(QLatin1Char('|')).toStdString();
-        EXPECT_TRUE(buttons.contains(kind == FileDialogs::Kind::Open ? QStringLiteral("Öffnen") : QStringLiteral("Speichern")))
+        EXPECT_TRUE(buttons.contains(QStringLiteral("Abbrechen")))
             << which << ": " << buttons.join(QLatin1Char('|')).toStdString();
-        EXPECT_TRUE(labels.contains(QStringLiteral("Dateiname:"))) << which << ": " << labels.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(
+            buttons.contains(kind == FileDialogs::Kind::Open ? QStringLiteral("Öffnen") : QStringLiteral("Speichern")))
+            << which << ": " << buttons.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(labels.contains(QStringLiteral("Dateiname:")))
+            << which << ": " << labels.join(QLatin1Char('|')).toStdString();
     }
 }
 
@@ -461,9 +470,14 @@ TEST(WindowPlacement, AWindowOnTheSpotOfAnOpenOneStepsAside)
         {"nothing open there", QPoint(0, 150), {QRect(400, 0, 577, 649)}, QPoint(0, 150)},
         {"one open on the spot", QPoint(0, 150), {QRect(0, 150, 300, 150)}, QPoint(step, 150 + step)},
         {"a few pixels off is the same spot", QPoint(0, 150), {QRect(5, 148, 300, 150)}, QPoint(step, 150 + step)},
-        {"two stacked", QPoint(0, 150), {QRect(0, 150, 300, 150), QRect(step, 150 + step, 300, 150)},
+        {"two stacked",
+         QPoint(0, 150),
+         {QRect(0, 150, 300, 150), QRect(step, 150 + step, 300, 150)},
          QPoint(2 * step, 150 + 2 * step)},
-        {"at the bottom right corner it cannot step on", QPoint(789, 368), {QRect(789, 368, 577, 400)}, QPoint(789, 368)},
+        {"at the bottom right corner it cannot step on",
+         QPoint(789, 368),
+         {QRect(789, 368, 577, 400)},
+         QPoint(789, 368)},
     };
     for (const auto &c : cases)
         EXPECT_EQ(SkinnedWindow::stepAside(QRect(c.wanted, size), c.open, area), c.expected) << c.what;

@@ -15,10 +15,7 @@ namespace {
 const QRect kScreen(0, 0, 1280, 1024);
 const QRect kMain(100, 100, 400, 150); // right edge 500, bottom edge 250
 
-QList<SnapArea> screenAndMain()
-{
-    return {{kScreen, SnapArea::Side::Inside}, {kMain, SnapArea::Side::Outside}};
-}
+QList<SnapArea> screenAndMain() { return {{kScreen, SnapArea::Side::Inside}, {kMain, SnapArea::Side::Outside}}; }
 
 } // namespace
 

@@ -38,7 +38,8 @@ BuiltPrograms builtPrograms()
     const QString build = qEnvironmentVariable("BVT_BUILD_DIR");
     if (build.isEmpty())
         return {};
-    const BuiltPrograms built{build + QStringLiteral("/src/BVT.exe"), build + QStringLiteral("/tools/update/update.exe")};
+    const BuiltPrograms built{build + QStringLiteral("/src/BVT.exe"),
+                              build + QStringLiteral("/tools/update/update.exe")};
     if (!QFileInfo(built.bvt).isFile() || !QFileInfo(built.update).isFile())
         return {};
     return built;
@@ -143,7 +144,8 @@ TEST_F(DemoServiceTest, EveryListPictureAndDesignFileArrivesIntactAndTheCatalogu
         const QByteArray row = QByteArray::number(r);
         const QByteArray expected = skills->ReadString(row, "8", "");
         EXPECT_EQ(expected.size(), 32) << "row " << r;
-        EXPECT_EQ(md5Of(QStringLiteral("gfx/skills/") + fromAnsi(skills->ReadString(row, "7", ""))), expected) << "row " << r;
+        EXPECT_EQ(md5Of(QStringLiteral("gfx/skills/") + fromAnsi(skills->ReadString(row, "7", ""))), expected)
+            << "row " << r;
     }
 
     // Design files.

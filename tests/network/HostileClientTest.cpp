@@ -114,8 +114,8 @@ TEST_F(HostileClientTest, RefusesMoreThanAHundredHeadersOrSixtyFourKibibytesOfTh
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         server->clearRequests();
-        const RawExchange a = rawExchange(server->port(), "GET /inside.txt HTTP/1.1\r\nHost: x\r\n" +
-                                                              headerLines(c.lines, c.valueBytes) + "\r\n");
+        const RawExchange a = rawExchange(server->port(), "GET /inside.txt HTTP/1.1\r\nHost: x\r\n"
+                                                              + headerLines(c.lines, c.valueBytes) + "\r\n");
         EXPECT_EQ(a.status, c.status);
         EXPECT_TRUE(a.closed);
         const QList<ServedRequest> requests = server->requests();
@@ -158,8 +158,8 @@ TEST_F(HostileClientTest, TheRequestListKeepsTheLatestRequestsWithoutTheirHeader
     for (int i = 0; i < count; ++i) {
         const int fd = connectTo(server->port());
         ASSERT_GE(fd, 0);
-        ASSERT_TRUE(sendAll(fd, "GET /inside.txt?n=" + QByteArray::number(i) + " HTTP/1.1\r\nX-Gross: " +
-                                    QByteArray(4000, 'g') + "\r\n\r\n"));
+        ASSERT_TRUE(sendAll(fd, "GET /inside.txt?n=" + QByteArray::number(i)
+                                    + " HTTP/1.1\r\nX-Gross: " + QByteArray(4000, 'g') + "\r\n\r\n"));
         receiveAll(fd, 5000);
         ::close(fd);
     }
@@ -283,7 +283,8 @@ TEST_F(ServeProcess, ClientsStreamingHeadersAreRefusedAndCostNoMemory)
         total += sent;
     }
     const qint64 after = residentKiB();
-    EXPECT_LT(after - before, 16 * 1024) << "sent " << total << " bytes of headers; resident " << before << " -> " << after << " KiB";
+    EXPECT_LT(after - before, 16 * 1024) << "sent " << total << " bytes of headers; resident " << before << " -> "
+                                         << after << " KiB";
     // Still serving.
     EXPECT_EQ(rawExchange(m_port, "GET /inside.txt HTTP/1.1\r\n\r\n").status, 200);
     const QByteArray log = stopAndReadLog();

@@ -12,9 +12,9 @@
 #include <QTcpServer>
 
 using namespace bvt;
-using bvt::tool::ServerFault;
 using bvt::test::patternBytes;
 using bvt::test::ServiceFixture;
+using bvt::tool::ServerFault;
 
 namespace {
 
@@ -45,7 +45,8 @@ TEST_F(HttpClientTest, SendsTheFixedHeadersAndWritesTheBody)
     HttpClient client;
     QByteArray body;
     QString error;
-    ASSERT_TRUE(fetch(client, toolsUrl() + QStringLiteral("updates/version.php"), &body, &error)) << error.toStdString();
+    ASSERT_TRUE(fetch(client, toolsUrl() + QStringLiteral("updates/version.php"), &body, &error))
+        << error.toStdString();
     EXPECT_EQ(body, QByteArray("[Info]\r\nFullVersion=3\r\n"));
 
     ASSERT_EQ(server->requests().size(), 1);
@@ -102,7 +103,8 @@ TEST_F(HttpClientTest, AnAnswerThatIsNotASuccessFailsAndWritesNothing)
     serve(QStringLiteral("bvt/elsewhere.php"), "moved here");
     serve(QStringLiteral("bvt/broken.php"), "never sent");
     server->setFault("/bvt/broken.php", ServerFault::answering(500));
-    server->setFault("/bvt/moved.php", ServerFault::answering(302, (toolsUrl() + QStringLiteral("elsewhere.php")).toUtf8()));
+    server->setFault("/bvt/moved.php",
+                     ServerFault::answering(302, (toolsUrl() + QStringLiteral("elsewhere.php")).toUtf8()));
     server->setFault("/bvt/gone.php", ServerFault::answering(301, "/bvt/elsewhere.php"));
 
     HttpClient client;
@@ -299,8 +301,8 @@ TEST_F(HttpClientTest, ReportsTheAnnouncedSizeAndTheRunningCount)
     ASSERT_TRUE(fetch(client, toolsUrl() + QStringLiteral("big.bin")));
     EXPECT_EQ(begins, QList<qint64>{200000});
     ASSERT_FALSE(counts.isEmpty());
-    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()) &&
-                std::adjacent_find(counts.begin(), counts.end()) == counts.end());
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end())
+                && std::adjacent_find(counts.begin(), counts.end()) == counts.end());
     EXPECT_GT(counts.first(), 0);
     EXPECT_EQ(counts.last(), 200000);
 

@@ -72,7 +72,8 @@ TEST(KeyCommands, SignReportsMissingKeyOrFile)
     file.close();
     const QStringList calls[] = {
         {QStringLiteral("sign"), file.fileName(), QStringLiteral("--key"), dir.filePath(QStringLiteral("nokeys"))},
-        {QStringLiteral("sign"), dir.filePath(QStringLiteral("missing")), QStringLiteral("--key"), dir.filePath(QStringLiteral("keys"))},
+        {QStringLiteral("sign"), dir.filePath(QStringLiteral("missing")), QStringLiteral("--key"),
+         dir.filePath(QStringLiteral("keys"))},
         {QStringLiteral("sign"), file.fileName()},
     };
     for (const QStringList &call : calls) {
@@ -83,9 +84,6 @@ TEST(KeyCommands, SignReportsMissingKeyOrFile)
     EXPECT_FALSE(QFileInfo::exists(file.fileName() + QStringLiteral(".sig")));
 }
 
-TEST(Signature, TheBuildCarriesAWellFormedMakersKey)
-{
-    EXPECT_EQ(makersPublicKey().size(), 32);
-}
+TEST(Signature, TheBuildCarriesAWellFormedMakersKey) { EXPECT_EQ(makersPublicKey().size(), 32); }
 
 } // namespace

@@ -94,7 +94,8 @@ protected:
         QProcess script;
         script.setProcessEnvironment(env);
         script.setProcessChannelMode(QProcess::MergedChannels);
-        script.start(QStringLiteral("bash"), QStringList{QStringLiteral(BVT_SOURCE_DIR "/scripts/serve-nginx.sh")} + arguments);
+        script.start(QStringLiteral("bash"),
+                     QStringList{QStringLiteral(BVT_SOURCE_DIR "/scripts/serve-nginx.sh")} + arguments);
         ScriptRun result;
         if (!script.waitForFinished(30000)) {
             script.kill();
@@ -155,8 +156,9 @@ TEST_F(NginxScript, WithoutAPrefixItMakesAPrivateOneAndStopRemovesIt)
     const QString expected = QStringLiteral("bvt-nginx-%1-%2.").arg(::getuid()).arg(port);
     EXPECT_TRUE(made.first().startsWith(expected)) << made.first().toStdString();
     const QFileInfo prefix(path(QStringLiteral("tmp/")) + made.first());
-    EXPECT_EQ(prefix.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                                      QFile::WriteOther | QFile::ExeOther),
+    EXPECT_EQ(prefix.permissions()
+                  & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+                     | QFile::ExeOther),
               QFile::Permissions());
     EXPECT_EQ(rawExchange(port, rawRequest("/bvt/updates/version.php")).body, QByteArray("version"));
 
@@ -173,12 +175,14 @@ TEST_F(NginxScript, UsesAnExistingPrefixOnlyWhenItIsAPrivateFolderOfTheCaller)
     const QString real = path(QStringLiteral("echt"));
     ASSERT_TRUE(QDir().mkdir(real, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     ASSERT_TRUE(QFile::link(real, path(QStringLiteral("verweis"))));
-    ASSERT_TRUE(QDir().mkdir(path(QStringLiteral("offen")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                                QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+    ASSERT_TRUE(QDir().mkdir(path(QStringLiteral("offen")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                                | QFile::ReadOther | QFile::WriteOther
+                                                                | QFile::ExeOther));
     ::chmod(QFile::encodeName(path(QStringLiteral("offen"))).constData(), 0777);
     const bool root = ::geteuid() == 0 && nobody() != uid_t(-1);
     if (root) {
-        ASSERT_TRUE(QDir().mkdir(path(QStringLiteral("fremd")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        ASSERT_TRUE(
+            QDir().mkdir(path(QStringLiteral("fremd")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         ASSERT_EQ(::chown(QFile::encodeName(path(QStringLiteral("fremd"))).constData(), nobody(), gid_t(-1)), 0);
     }
     for (const char *name : {"verweis", "offen", "fremd"}) {
@@ -238,11 +242,13 @@ TEST_F(NginxScript, StopEndsOnlyTheCallersOwnNginxOfThatPrefix)
 
     // Without a prefix: what lies in the temporary folder under the port's name and is not the
     // caller's own private folder is left alone, pid file and all.
-    const QString planted = plantedPrefix(QStringLiteral("tmp/bvt-nginx-%1-%2.gepflanzt").arg(::getuid()).arg(port), bystander);
+    const QString planted =
+        plantedPrefix(QStringLiteral("tmp/bvt-nginx-%1-%2.gepflanzt").arg(::getuid()).arg(port), bystander);
     ::chmod(QFile::encodeName(planted).constData(), 0755);
     const QString oldStyle = plantedPrefix(QStringLiteral("tmp/bvt-nginx-%1-%2").arg(::getuid()).arg(port), nginx);
     if (::geteuid() == 0 && nobody() != uid_t(-1)) {
-        const QString foreign = plantedPrefix(QStringLiteral("tmp/bvt-nginx-%1-%2.fremd").arg(::getuid()).arg(port), bystander);
+        const QString foreign =
+            plantedPrefix(QStringLiteral("tmp/bvt-nginx-%1-%2.fremd").arg(::getuid()).arg(port), bystander);
         ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), nobody(), gid_t(-1)), 0);
     }
     EXPECT_EQ(run({QStringLiteral("--stop"), QString::number(port)}).code, 0);

@@ -71,14 +71,17 @@ TEST_F(SampleServerTest, FaultsShapeTheAnswerOnTheWire)
     const Case cases[] = {
         {"none", ServerFault(), "3000", 3000, true},
         {"without length", ServerFault::withoutLength(), "", 3000, true},
-        {"without length, closing early", ServerFault::withoutLength() + ServerFault::closingAfter(1000), "", 1000, true},
+        {"without length, closing early", ServerFault::withoutLength() + ServerFault::closingAfter(1000), "", 1000,
+         true},
         {"closing early", ServerFault::closingAfter(1000), "3000", 1000, true},
         {"closing at once", ServerFault::closingAfter(0), "3000", 0, true},
         {"stalling", ServerFault::stallingAfter(1000), "3000", 1000, false},
         {"stalling before the body", ServerFault::stallingAfter(0), "3000", 0, false},
         {"stalling after the end", ServerFault::stallingAfter(5000), "3000", 3000, true},
-        {"stalling before it would close", ServerFault::stallingAfter(500) + ServerFault::closingAfter(1000), "3000", 500, false},
-        {"closing before it would stall", ServerFault::stallingAfter(1000) + ServerFault::closingAfter(500), "3000", 500, true},
+        {"stalling before it would close", ServerFault::stallingAfter(500) + ServerFault::closingAfter(1000), "3000",
+         500, false},
+        {"closing before it would stall", ServerFault::stallingAfter(1000) + ServerFault::closingAfter(500), "3000",
+         500, true},
         {"in pieces", ServerFault::inPieces(700, 5), "3000", 3000, true},
     };
     for (const Case &c : cases) {

@@ -57,7 +57,8 @@ protected:
     // One request line as written, with a Host header; the answer up to the close.
     RawExchange raw(const QByteArray &requestLine, const QByteArray &extraHeaders = {})
     {
-        return rawExchange(m_service->port(), requestLine + "\r\nHost: x\r\n" + extraHeaders + "Connection: close\r\n\r\n");
+        return rawExchange(m_service->port(),
+                           requestLine + "\r\nHost: x\r\n" + extraHeaders + "Connection: close\r\n\r\n");
     }
 
     // The log, once it holds at least this many requests (a server may log just after it answered).
@@ -80,7 +81,8 @@ protected:
 
 TEST_P(ServedTreeTest, ServesFilesIgnoringTheQuery)
 {
-    for (const QByteArray target : {"/bvt/updates/version.php", "/bvt/updates/version.php?v=1&u=2-3--4", "/bvt/updates/%76ersion.php"}) {
+    for (const QByteArray target :
+         {"/bvt/updates/version.php", "/bvt/updates/version.php?v=1&u=2-3--4", "/bvt/updates/%76ersion.php"}) {
         const RawExchange a = raw("GET " + target + " HTTP/1.1");
         EXPECT_EQ(a.status, 200) << target.constData();
         EXPECT_EQ(a.header("Content-Length"), QByteArray("7")) << target.constData();
@@ -96,8 +98,8 @@ TEST_P(ServedTreeTest, ServesEveryByteAsItIs)
     for (int round = 0; round < 40; ++round)
         for (int byte = 0; byte < 256; ++byte)
             binary += char(byte);
-    const QByteArray page = QByteArray("<html><body>") + QByteArray("Feuerball verursacht 5..17 Schaden. ").repeated(200) +
-                            "</body></html>";
+    const QByteArray page = QByteArray("<html><body>")
+                            + QByteArray("Feuerball verursacht 5..17 Schaden. ").repeated(200) + "</body></html>";
     const std::pair<QString, QByteArray> files[] = {
         {QStringLiteral("bvt/programm/BVT.exe"), binary},
         {QStringLiteral("bvt/programm/BVT.exe.sig"), binary.left(64)},
@@ -150,7 +152,8 @@ TEST_P(ServedTreeTest, NeverAnswersWithAnythingOutsideTheTree)
 TEST_P(ServedTreeTest, ListsNoFolder)
 {
     put(QStringLiteral("skilldb/index.html"), "index page");
-    for (const QByteArray target : {"/", "/bvt", "/bvt/", "/bvt/updates", "/bvt/updates/", "/bvt/updates/?x=1", "/skilldb/"}) {
+    for (const QByteArray target :
+         {"/", "/bvt", "/bvt/", "/bvt/updates", "/bvt/updates/", "/bvt/updates/?x=1", "/skilldb/"}) {
         const RawExchange a = raw("GET " + target + " HTTP/1.1");
         EXPECT_EQ(a.status, 404) << target.constData();
         EXPECT_FALSE(a.body.contains("version.php")) << target.constData();
@@ -172,7 +175,8 @@ TEST_P(ServedTreeTest, TheSharePageFolderAloneAnswersWithItsPage)
         EXPECT_NE(raw("GET " + target + " HTTP/1.1").body, "share page") << target.constData();
     const struct {
         QByteArray target, type;
-    } types[] = {{"/bvt/code/code.js", "text/javascript"}, {"/bvt/code/code.css", "text/css"},
+    } types[] = {{"/bvt/code/code.js", "text/javascript"},
+                 {"/bvt/code/code.css", "text/css"},
                  {"/bvt/code/katalog/index.json", "application/json"}};
     for (const auto &t : types) {
         const RawExchange a = raw("GET " + t.target + " HTTP/1.1");
@@ -229,7 +233,9 @@ TEST_P(ServedTreeTest, LogsEveryRequestWithItsStatus)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServedTreeTest, ::testing::Values(Kind::Sample, Kind::Nginx),
-                         [](const ::testing::TestParamInfo<Kind> &tested) { return std::string(TreeService::name(tested.param)); });
+                         [](const ::testing::TestParamInfo<Kind> &tested) {
+                             return std::string(TreeService::name(tested.param));
+                         });
 
 // nginx alone: what caches and CDNs are told, and how the script starts and stops it.
 class NginxServiceTest : public ::testing::Test {
@@ -292,7 +298,8 @@ TEST_F(NginxServiceTest, TellsCachesHowLongEachKindOfFileKeeps)
         const QDateTime modified = QFileInfo(m_dir.filePath(QLatin1String(c.path))).lastModified().toUTC();
         EXPECT_EQ(a.header("Last-Modified"),
                   QLocale::c().toString(modified, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1());
-        const RawExchange again = rawExchange(m_nginx.port(), rawRequest(QByteArray("/") + c.path, "If-None-Match: " + etag + "\r\n"));
+        const RawExchange again =
+            rawExchange(m_nginx.port(), rawRequest(QByteArray("/") + c.path, "If-None-Match: " + etag + "\r\n"));
         EXPECT_EQ(again.status, 304);
         EXPECT_TRUE(again.body.isEmpty());
     }

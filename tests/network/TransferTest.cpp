@@ -19,10 +19,10 @@
 #include <QTimer>
 
 using namespace bvt;
-using bvt::tool::ServerFault;
 using bvt::test::patternBytes;
 using bvt::test::ProgramFolder;
 using bvt::test::ServiceFixture;
+using bvt::tool::ServerFault;
 
 namespace {
 
@@ -39,7 +39,8 @@ TEST_F(TransferTest, DownloadReplacesTheTargetAndEmptiesTheBuffer)
 {
     serve(QStringLiteral("bvt/updates/skilllist.php"), "new list");
     folder.writeRaw(QStringLiteral("res/skills.txt"), "old list");
-    EXPECT_TRUE(DownloadFile(target(QStringLiteral("res/skills.txt")), QStringLiteral("updates/skilllist.php"), 0, client));
+    EXPECT_TRUE(
+        DownloadFile(target(QStringLiteral("res/skills.txt")), QStringLiteral("updates/skilllist.php"), 0, client));
     EXPECT_EQ(folder.readRaw(QStringLiteral("res/skills.txt")), QByteArray("new list"));
     EXPECT_FALSE(bufferExists());
 }
@@ -51,8 +52,10 @@ TEST_F(TransferTest, BaseOneIsTheSkillDatabaseAnyOtherTheToolService)
     for (int base : {1, 0, 2, -1}) {
         server->clearRequests();
         ASSERT_TRUE(DownloadFile(target(QStringLiteral("a.jpg")), skillPicturePath("a.jpg"), base, client)) << base;
-        EXPECT_EQ(folder.readRaw(QStringLiteral("a.jpg")), QByteArray(base == 1 ? "from skilldb" : "from tools")) << base;
-        EXPECT_EQ(targetsSeen(), QList<QByteArray>{base == 1 ? "/skilldb/images/skills/a.jpg" : "/bvt/images/skills/a.jpg"});
+        EXPECT_EQ(folder.readRaw(QStringLiteral("a.jpg")), QByteArray(base == 1 ? "from skilldb" : "from tools"))
+            << base;
+        EXPECT_EQ(targetsSeen(),
+                  QList<QByteArray>{base == 1 ? "/skilldb/images/skills/a.jpg" : "/bvt/images/skills/a.jpg"});
     }
 }
 
@@ -85,7 +88,8 @@ TEST_F(TransferTest, ABrokenTransferKeepsTheOldTargetAndThePartInTheBuffer)
     serve(QStringLiteral("bvt/updates/languagelist.php"), file);
     server->setFault("/bvt/updates/languagelist.php", ServerFault::closingAfter(4000));
     folder.writeRaw(QStringLiteral("res/languages.txt"), "old");
-    EXPECT_FALSE(DownloadFile(target(QStringLiteral("res/languages.txt")), QStringLiteral("updates/languagelist.php"), 0, client));
+    EXPECT_FALSE(DownloadFile(target(QStringLiteral("res/languages.txt")), QStringLiteral("updates/languagelist.php"),
+                              0, client));
     EXPECT_EQ(folder.readRaw(QStringLiteral("res/languages.txt")), QByteArray("old"));
     EXPECT_EQ(bufferBytes(), file.left(4000));
 }
@@ -116,11 +120,17 @@ TEST_F(TransferTest, AFileThatIsNotCompleteAndRightNeverReplacesItsTarget)
         {"its checksum", ServerFault(), {md5, HttpClient::AnySize}, false, true},
         {"another checksum", ServerFault(), {QByteArray(32, '0'), HttpClient::AnySize}, false, false},
         // Without a size the close looks like the end; the checksum tells.
-        {"no size, closed early", ServerFault::withoutLength() + ServerFault::closingAfter(4000),
-         {md5, HttpClient::AnySize}, false, false},
+        {"no size, closed early",
+         ServerFault::withoutLength() + ServerFault::closingAfter(4000),
+         {md5, HttpClient::AnySize},
+         false,
+         false},
         {"larger than allowed", ServerFault(), {{}, 9999}, false, false},
         {"no size, the program ends meanwhile",
-         ServerFault::withoutLength() + ServerFault::inPieces(500, 100), {}, true, false},
+         ServerFault::withoutLength() + ServerFault::inPieces(500, 100),
+         {},
+         true,
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -128,7 +138,8 @@ TEST_F(TransferTest, AFileThatIsNotCompleteAndRightNeverReplacesItsTarget)
         folder.writeRaw(QStringLiteral("gfx/design/a.jpg"), "old");
         bool fetched = !c.accepted;
         const auto download = [&] {
-            fetched = DownloadFile(target(QStringLiteral("gfx/design/a.jpg")), designFilePath("a.jpg"), 0, client, c.check);
+            fetched =
+                DownloadFile(target(QStringLiteral("gfx/design/a.jpg")), designFilePath("a.jpg"), 0, client, c.check);
         };
         if (c.ending) {
             QTimer::singleShot(0, [&] {
@@ -235,7 +246,8 @@ TEST_F(ProgramFileTest, OtherFilesNeedNoSignature)
 {
     serve(QStringLiteral("bvt/design/update.exe.jpg"), "picture");
     QDir().mkpath(target(QStringLiteral("gfx/design")));
-    EXPECT_TRUE(DownloadFile(target(QStringLiteral("gfx/design/update.exe.jpg")), designFilePath("update.exe.jpg"), 0, client));
+    EXPECT_TRUE(
+        DownloadFile(target(QStringLiteral("gfx/design/update.exe.jpg")), designFilePath("update.exe.jpg"), 0, client));
     EXPECT_EQ(folder.readRaw(QStringLiteral("gfx/design/update.exe.jpg")), QByteArray("picture"));
     EXPECT_FALSE(targetsSeen().contains("/bvt/design/update.exe.jpg.sig"));
 }
@@ -283,7 +295,8 @@ TEST(ReplaceFile, AFailedCopyStillRemovesTheSource)
     ProgramFolder folder;
     folder.writeRaw(QStringLiteral("source.dat"), "new");
     // The target's folder does not exist, so the copy cannot be made.
-    EXPECT_FALSE(ReplaceFile(folder.path(QStringLiteral("source.dat")), folder.path(QStringLiteral("no/such/target.dat")), 1));
+    EXPECT_FALSE(
+        ReplaceFile(folder.path(QStringLiteral("source.dat")), folder.path(QStringLiteral("no/such/target.dat")), 1));
     EXPECT_FALSE(folder.exists(QStringLiteral("source.dat")));
 }
 
@@ -315,9 +328,9 @@ TEST(DurableWrites, SyncEachFileSystemOnceAndSayWhatFailed)
     ProgramFolder folder;
     folder.writeRaw(QStringLiteral("gfx/skills/a.jpg"), "a");
     QString error;
-    EXPECT_TRUE(makeWritesDurable({folder.path(), folder.path(QStringLiteral("gfx/skills")),
-                                   folder.path(QStringLiteral("gfx/skills/a.jpg"))},
-                                  &error))
+    EXPECT_TRUE(makeWritesDurable(
+        {folder.path(), folder.path(QStringLiteral("gfx/skills")), folder.path(QStringLiteral("gfx/skills/a.jpg"))},
+        &error))
         << error.toStdString();
     EXPECT_FALSE(makeWritesDurable({folder.path(QStringLiteral("gone"))}, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("gone"))) << error.toStdString();

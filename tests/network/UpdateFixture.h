@@ -157,9 +157,15 @@ protected:
     }
 
     // A list of the program folder, to change it before a run.
-    std::unique_ptr<TMemIniFile> programList(const QString &relative) const { return OpenDataIni(folder.path(relative)); }
+    std::unique_ptr<TMemIniFile> programList(const QString &relative) const
+    {
+        return OpenDataIni(folder.path(relative));
+    }
 
-    QString designFile(const char *name) const { return folder.path(QStringLiteral("gfx/design/")) + QLatin1String(name); }
+    QString designFile(const char *name) const
+    {
+        return folder.path(QStringLiteral("gfx/design/")) + QLatin1String(name);
+    }
 
     // The updater as the program opens it; the version request runs against the sample service.
     TUpdates *openUpdates()

@@ -16,7 +16,10 @@ namespace {
 // A data file held in memory, loaded from a plain INI text.
 class ListFile : public TMemIniFile {
 public:
-    explicit ListFile(const QByteArray &plainIni) : TMemIniFile(QString(), NoLoad{}) { m_model.loadPlainText(plainIni); }
+    explicit ListFile(const QByteArray &plainIni) : TMemIniFile(QString(), NoLoad{})
+    {
+        m_model.loadPlainText(plainIni);
+    }
 };
 
 std::vector<int64_t> indicesOf(const ListWalk &walk)
@@ -58,7 +61,8 @@ TEST(UpdateDecision, TableOfInstalledAndOfferedStates)
 
 TEST(UpdateDecision, OfferedStateReadsInfoWithDefaults)
 {
-    const VersionState offered = offeredVersions(ListFile("[Info]\nFullVersion=7\nImagVersion=$10\nCustomSkins=Nacht\n"));
+    const VersionState offered =
+        offeredVersions(ListFile("[Info]\nFullVersion=7\nImagVersion=$10\nCustomSkins=Nacht\n"));
     EXPECT_EQ(offered.fullVersion, 7);
     EXPECT_EQ(offered.imagVersion, 16);
     EXPECT_EQ(offered.customSkins, "Nacht");
@@ -96,7 +100,8 @@ TEST(UpdateSteps, PlanOfTheListsMatchesTheirCounts)
 {
     QByteArray skills = "[Info]\n0=99\n";
     for (int r = 0; r <= 99; ++r)
-        skills += "[" + QByteArray::number(r) + "]\n7=p" + QByteArray::number(r) + ".jpg\n8=h" + QByteArray::number(r) + "\n";
+        skills +=
+            "[" + QByteArray::number(r) + "]\n7=p" + QByteArray::number(r) + ".jpg\n8=h" + QByteArray::number(r) + "\n";
     QByteArray graphics = "[Font]\nInfo=0\n0=font.ttf\n0H=f\n[Design]\nInfo=9\n";
     for (int i = 0; i <= 9; ++i)
         graphics += QByteArray::number(i) + "=d" + QByteArray::number(i) + ".jpg\n";
@@ -134,7 +139,8 @@ TEST(UpdateSteps, OnlyEntriesPresentWithinTheCountAreWalked)
     EXPECT_EQ(missing.steps, 1);
     EXPECT_TRUE(missing.entries.empty());
 
-    const ListWalk custom = designListWalk(ListFile("[Custom]\nInfo=2\n2=b/x.jpg\n2H=h2\n0=a.jpg\n1H=h1\n+1=z\n"), "Custom");
+    const ListWalk custom =
+        designListWalk(ListFile("[Custom]\nInfo=2\n2=b/x.jpg\n2H=h2\n0=a.jpg\n1H=h1\n+1=z\n"), "Custom");
     EXPECT_EQ(custom.steps, 3);
     EXPECT_EQ(indicesOf(custom), (std::vector<int64_t>{0, 2}));
     EXPECT_EQ(custom.entries[1].name, "b/x.jpg");
@@ -144,10 +150,9 @@ TEST(UpdateSteps, OnlyEntriesPresentWithinTheCountAreWalked)
 TEST(UpdateSteps, HostileCountsAreBoundedByTheEntriesPresent)
 {
     const QByteArray huge = QByteArray::number(INT32_MAX);
-    const UpdatePlan plan = readUpdatePlan(
-        ListFile("[Info]\n0=" + huge + "\n[0]\n7=a.jpg\n[2000000000]\n7=far.jpg\n"),
-        ListFile("[Font]\nInfo=" + huge + "\n0=f.ttf\n[Design]\nInfo=" + huge + "\n[Custom]\nInfo=" + huge +
-                 "\n2147483647=last.jpg\n"));
+    const UpdatePlan plan = readUpdatePlan(ListFile("[Info]\n0=" + huge + "\n[0]\n7=a.jpg\n[2000000000]\n7=far.jpg\n"),
+                                           ListFile("[Font]\nInfo=" + huge + "\n0=f.ttf\n[Design]\nInfo=" + huge
+                                                    + "\n[Custom]\nInfo=" + huge + "\n2147483647=last.jpg\n"));
     EXPECT_EQ(plan.total(), 4 * (int64_t(INT32_MAX) + 1) + 2);
     EXPECT_EQ(indicesOf(plan.pictures), (std::vector<int64_t>{0, 2000000000}));
     EXPECT_EQ(plan.fonts.entries.size(), 1u);
@@ -190,8 +195,8 @@ TEST(UpdateProgressDisplay, TransferShare)
         int percent;
     };
     const Case cases[] = {
-        {0, 1000, 0}, {-3, 1000, 0}, {500, 1000, 50}, {5, 1000, 0}, {125, 200, 62}, {375, 200, 100},
-        {1000, 1000, 100}, {300, 0, 0}, // no size announced: unknown share
+        {0, 1000, 0},      {-3, 1000, 0},   {500, 1000, 50},   {5, 1000, 0},
+        {125, 200, 62},    {375, 200, 100}, {1000, 1000, 100}, {300, 0, 0}, // no size announced: unknown share
         {1500, 1000, 100},
     };
     for (const Case &c : cases)

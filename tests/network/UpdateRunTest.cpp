@@ -109,7 +109,7 @@ protected:
     QByteArray recordedState() const
     {
         return folder.readRaw(folder.exists(QStringLiteral("BVT2.exe")) ? QStringLiteral("tmp/installed.txt")
-                                                                       : QStringLiteral("res/info.txt"));
+                                                                        : QStringLiteral("res/info.txt"));
     }
 
     void expectRestartRecorded() const
@@ -158,10 +158,14 @@ TEST_F(UpdateRun, BringsEveryChangedFileInLineAndRestarts)
     folder.writeRaw(QStringLiteral("gfx/design/") + fromAnsi(design), "stale");
     folder.writeRaw(QStringLiteral("update.exe"), "old updater");
 
-    QList<QByteArray> expected = {"/skilldb/images/skills/" + pictures[0], "/skilldb/images/skills/" + pictures[1],
-                                  "/bvt/design/" + font, "/bvt/design/" + design,
-                                  "/bvt/programm/update.exe", "/bvt/programm/update.exe.sig",
-                                  "/bvt/programm/BVT.exe", "/bvt/programm/BVT.exe.sig"};
+    QList<QByteArray> expected = {"/skilldb/images/skills/" + pictures[0],
+                                  "/skilldb/images/skills/" + pictures[1],
+                                  "/bvt/design/" + font,
+                                  "/bvt/design/" + design,
+                                  "/bvt/programm/update.exe",
+                                  "/bvt/programm/update.exe.sig",
+                                  "/bvt/programm/BVT.exe",
+                                  "/bvt/programm/BVT.exe.sig"};
     bool nested = false;
     for (const ListedFile &f : listedFiles())
         if (f.relative.startsWith(QStringLiteral("gfx/custom/"))) {
@@ -361,7 +365,8 @@ TEST_F(UpdateRun, ListsWith99And0And9And19CountTo133)
             const QString name = QString::fromLatin1(s.name).arg(i);
             const QString relative = QLatin1String(s.folder) + name;
             folder.writeRaw(relative, "file " + relative.toLatin1());
-            graphics += QByteArray::number(i) + "=" + name.toLatin1() + "\n" + QByteArray::number(i) + "H=" + md5(relative) + "\n";
+            graphics += QByteArray::number(i) + "=" + name.toLatin1() + "\n" + QByteArray::number(i)
+                        + "H=" + md5(relative) + "\n";
         }
     }
     folder.writeData(QStringLiteral("res/graphics.txt"), graphics);
@@ -472,9 +477,9 @@ TEST_F(UpdateRun, MissingVersionAnswerInRawModeIsReportedAndTheRestartFollows)
     QFile::remove(folder.path(QStringLiteral("tmp/info.txt")));
 
     TUpdates *w = runUpdate();
-    const QString incomplete = QString::fromUtf8(
-        "Das Update wurde nicht vollständig und ordnungsgemäß durchgeführt.\nBVT-Fehler: 3\n"
-        "Bitte versuchen Sie es später erneut.");
+    const QString incomplete =
+        QString::fromUtf8("Das Update wurde nicht vollständig und ordnungsgemäß durchgeführt.\nBVT-Fehler: 3\n"
+                          "Bitte versuchen Sie es später erneut.");
     EXPECT_EQ(boxTexts(Dialogs::Kind::Error).value(1), incomplete);
     EXPECT_EQ(folder.readRaw(QStringLiteral("res/info.txt")), "[Info]\r\nFullVersion=-1\r\n");
     expectCountComplete(w, expectedTotal());

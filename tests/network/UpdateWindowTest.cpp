@@ -118,7 +118,8 @@ TEST_F(UpdateWindow, DecisionTable)
         bool due;
     };
     const Case cases[] = {
-        {"equal versions, all pictures", "FullVersion=5\nImagVersion=3\nCustomSkins=standard", 5, 3, "standard", 0, false},
+        {"equal versions, all pictures", "FullVersion=5\nImagVersion=3\nCustomSkins=standard", 5, 3, "standard", 0,
+         false},
         {"one picture missing", "FullVersion=5\nImagVersion=3\nCustomSkins=standard", 5, 3, "standard", 1, true},
         {"design set in other case", "FullVersion=5\nImagVersion=3\nCustomSkins=Standard", 5, 3, "standard", 0, true},
         {"newer picture set offered", "FullVersion=5\nImagVersion=4\nCustomSkins=standard", 5, 3, "standard", 0, true},
@@ -176,11 +177,9 @@ TEST_F(UpdateWindow, InformationPageSettingIsStoredAtOnce)
         QByteArray afterOpening;
     };
     const Case cases[] = {
-        {nullptr, true, "(none)"},
-        {"true", true, "true"},
+        {nullptr, true, "(none)"}, {"true", true, "true"},
         {"yes", false, "false"}, // set unchecked by the program: stored as well
-        {"TRUE", false, "false"},
-        {"false", false, "false"},
+        {"TRUE", false, "false"},  {"false", false, "false"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "missing");

@@ -73,9 +73,10 @@ TEST(Design, TheStandardDesignCanStandInForTheRun)
 TEST(Design, MissingPicturesOfThePictureMap)
 {
     ProgramFolder folder;
-    folder.writeData("res/backgrounds.txt", "[Backgrounds]\nHello=1\nhello.jpg=x\n"
-                                            "[Main]\nImBackground=form_main.jpg\nImClose=close.jpg\nImCloseOn=close_on.jpg\n"
-                                            "BtSkin=\n[Character]\nImClose=close.jpg\nImBackground=unter/form.jpg\n");
+    folder.writeData("res/backgrounds.txt",
+                     "[Backgrounds]\nHello=1\nhello.jpg=x\n"
+                     "[Main]\nImBackground=form_main.jpg\nImClose=close.jpg\nImCloseOn=close_on.jpg\n"
+                     "BtSkin=\n[Character]\nImClose=close.jpg\nImBackground=unter/form.jpg\n");
     folder.writeRaw("gfx/design/form_main.jpg", "jpg");
     folder.writeRaw("gfx/design/close_on.jpg", "jpg");
     QDir().mkpath(folder.path("gfx/design/unter/form.jpg")); // a folder is no picture
@@ -95,7 +96,8 @@ TEST(Design, StyleGettersAndTheirDefaults)
     EXPECT_EQ(GetStyleFontSize(), 9);
     EXPECT_EQ(GetStyleColor(false), 16777215);
     EXPECT_EQ(GetStyleColor(true), 5592405);
-    folder.writeRaw("gfx/design/style.ini", "[Font]\r\nName=DejaVu Sans\r\nSize=gross\r\nColor=0xFF\r\nBackground=$FF00\r\n");
+    folder.writeRaw("gfx/design/style.ini",
+                    "[Font]\r\nName=DejaVu Sans\r\nSize=gross\r\nColor=0xFF\r\nBackground=$FF00\r\n");
     EXPECT_EQ(GetStyleFontName(), QByteArray("DejaVu Sans"));
     EXPECT_EQ(GetStyleFontSize(), 9);
     EXPECT_EQ(GetStyleColor(false), 0xFF);
@@ -128,9 +130,9 @@ TEST(Design, SafeRelativePathRule)
         bool safe;
     };
     const Case cases[] = {
-        {"a.jpg", true}, {"blue/gfx/a.jpg", true}, {"x..y.jpg", true}, {"..hidden", true},
-        {"", false}, {"/etc/passwd", false}, {"\\windows\\x", false}, {"C:\\x.jpg", false}, {"c:x", false},
-        {"..", false}, {"../a.jpg", false}, {"a/../../b", false}, {"a\\..\\b", false}, {"a/..", false},
+        {"a.jpg", true},        {"blue/gfx/a.jpg", true}, {"x..y.jpg", true},   {"..hidden", true}, {"", false},
+        {"/etc/passwd", false}, {"\\windows\\x", false},  {"C:\\x.jpg", false}, {"c:x", false},     {"..", false},
+        {"../a.jpg", false},    {"a/../../b", false},     {"a\\..\\b", false},  {"a/..", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(isSafeRelativePath(c.name), c.safe) << c.name;

@@ -140,12 +140,9 @@ TEST(GuiStyle, ColoursHaveRedInTheLowestByte)
         QColor expected;
     };
     const Case cases[] = {
-        {0xFF, QColor(255, 0, 0)},
-        {0xFF00, QColor(0, 255, 0)},
-        {0xFF0000, QColor(0, 0, 255)},
-        {0x123456, QColor(0x56, 0x34, 0x12)},
-        {5592405, QColor(0x55, 0x55, 0x55)},
-        {16777215, QColor(255, 255, 255)},
+        {0xFF, QColor(255, 0, 0)},           {0xFF00, QColor(0, 255, 0)},
+        {0xFF0000, QColor(0, 0, 255)},       {0x123456, QColor(0x56, 0x34, 0x12)},
+        {5592405, QColor(0x55, 0x55, 0x55)}, {16777215, QColor(255, 255, 255)},
     };
     for (const Case &c : cases)
         EXPECT_EQ(styleColor(c.value), c.expected) << c.value;

@@ -174,7 +174,8 @@ TEST_P(EndToEndCycle, RecoversUpdatesAndRestartsIntoACompleteInstallation)
     startProgramProcess();
     ASSERT_TRUE(m_first.waitForStarted(5000));
     const qint64 first = m_first.processId();
-    ASSERT_FALSE(m_x.waitForWindow(kRecoveryBoxCaption).isEmpty()) << "no recovery offer" << m_x.serverTrouble().toStdString();
+    ASSERT_FALSE(m_x.waitForWindow(kRecoveryBoxCaption).isEmpty())
+        << "no recovery offer" << m_x.serverTrouble().toStdString();
     ASSERT_TRUE(m_x.confirmBox(kRecoveryBoxCaption));
     ASSERT_TRUE(waitUntil([&] { return m_first.state() == QProcess::NotRunning; }, kStepTimeoutMs))
         << "the recovering program does not end";
@@ -236,7 +237,8 @@ TEST_P(EndToEndCycle, RecoversUpdatesAndRestartsIntoACompleteInstallation)
 
     // Closing the main window ends the program; nothing started from the folder keeps running.
     m_x.click(m_x.position(finalMain) + kMainCloseButton);
-    EXPECT_TRUE(waitUntil([&] { return !processAlive(third); }, kStepTimeoutMs)) << "closing the main window ends nothing";
+    EXPECT_TRUE(waitUntil([&] { return !processAlive(third); }, kStepTimeoutMs))
+        << "closing the main window ends nothing";
     EXPECT_TRUE(waitUntil([&] { return processesIn(program()).isEmpty(); }, 5000)) << "programs are left running";
 }
 

@@ -31,8 +31,8 @@ TEST(MachineId, DescriptionFigures)
 TEST(MachineId, FirstCharacterCodeIsUnsigned)
 {
     // A name starting with a byte above 127 uses its code 0-255.
-    EXPECT_EQ(machineIdFrom("\xE4", 1), QByteArray::number(1 + 228 * 666) + "-" + QByteArray::number(228 * 123) + "-" +
-                                          QByteArray::number(228 * 6613 + 1));
+    EXPECT_EQ(machineIdFrom("\xE4", 1), QByteArray::number(1 + 228 * 666) + "-" + QByteArray::number(228 * 123) + "-"
+                                            + QByteArray::number(228 * 6613 + 1));
 }
 
 TEST(MachineId, PlatformQueryGivesAnIdentifier)
@@ -112,8 +112,8 @@ TEST(Numbers, PercentRoundsHalvesToEven)
         positions.push_back(percentOf(r + 1, 8));
     EXPECT_EQ(positions, (std::vector<int>{12, 25, 38, 50, 62, 75, 88, 100}));
     EXPECT_EQ(percentOf(1, 0), 0);
-    EXPECT_EQ(percentOf(1, 200), 0);  // 0.5
-    EXPECT_EQ(percentOf(3, 200), 2);  // 1.5
+    EXPECT_EQ(percentOf(1, 200), 0); // 0.5
+    EXPECT_EQ(percentOf(3, 200), 2); // 1.5
     EXPECT_EQ(roundHalfEven(2.5), 2);
     EXPECT_EQ(roundHalfEven(3.5), 4);
     EXPECT_EQ(roundHalfEven(-0.5), 0);

@@ -78,8 +78,8 @@ TEST(HandOffBlock, ReaderStopsAtTheWholeBlockOrAtARejectedLength)
 
 TEST(HandOffBlock, ArgumentSurvivesTheTripAsBytes)
 {
-    for (const QString &argument : {QString(), QStringLiteral("-offline"),
-                                    QString::fromUtf8("/home/anna/M\xC3\xB6nch Fran\xC3\xA7ois.fcd")}) {
+    for (const QString &argument :
+         {QString(), QStringLiteral("-offline"), QString::fromUtf8("/home/anna/M\xC3\xB6nch Fran\xC3\xA7ois.fcd")}) {
         QByteArray text;
         ASSERT_TRUE(decodeHandOffBlock(encodeHandOffBlock(handOffText(argument)), &text));
         EXPECT_EQ(handOffPath(text), argument);

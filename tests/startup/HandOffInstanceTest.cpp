@@ -33,9 +33,7 @@ QByteArray lengthField(quint32 length)
 // Sets or removes an environment variable for one test and puts the old value back.
 class ScopedEnv {
 public:
-    ScopedEnv(const char *name, const std::optional<QString> &value)
-        : m_name(name)
-        , m_old(environmentVariable(name))
+    ScopedEnv(const char *name, const std::optional<QString> &value) : m_name(name), m_old(environmentVariable(name))
     {
         set(value);
     }
@@ -229,7 +227,8 @@ TEST_F(InstanceLock, ALockThatCannotBeMadeIsNamedInAMessage)
     SingleInstance instance(m_runtime.path());
     EXPECT_TRUE(handOffIfRunning(instance, {QStringLiteral("BVT.exe")}));
     const QString text = instance.lockProblemText();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Das Programm kann seine Sperrdatei nicht anlegen:\n") + lock)) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Das Programm kann seine Sperrdatei nicht anlegen:\n") + lock))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("keine Sperrdatei"))) << text.toStdString();
 }
 

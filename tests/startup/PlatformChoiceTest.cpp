@@ -67,17 +67,19 @@ public:
         env.remove(QStringLiteral("DISPLAY"));
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral("weston"), {QStringLiteral("--backend=headless-backend.so"),
-                                                   QStringLiteral("--socket=") + socket(), QStringLiteral("--xwayland"),
-                                                   QStringLiteral("--idle-time=0")});
+        m_process.start(QStringLiteral("weston"),
+                        {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--socket=") + socket(),
+                         QStringLiteral("--xwayland"), QStringLiteral("--idle-time=0")});
         if (!m_process.waitForStarted(5000))
             return QStringLiteral("weston does not start: ") + m_process.errorString();
         const QRegularExpression listening(QStringLiteral("xserver listening on display (:\\d+)"));
-        const bool up = waitUntil([&] {
-            m_log += QString::fromUtf8(m_process.readAll());
-            m_display = listening.match(m_log).captured(1);
-            return !m_display.isEmpty() || m_process.state() == QProcess::NotRunning;
-        }, kStartTimeoutMs);
+        const bool up = waitUntil(
+            [&] {
+                m_log += QString::fromUtf8(m_process.readAll());
+                m_display = listening.match(m_log).captured(1);
+                return !m_display.isEmpty() || m_process.state() == QProcess::NotRunning;
+            },
+            kStartTimeoutMs);
         if (!up || m_display.isEmpty())
             return QStringLiteral("weston gives no X display: ") + m_log;
         return {};
@@ -111,11 +113,12 @@ QString loadedPlatform(qint64 pid)
 TEST(PlatformChoiceOnWayland, TheProgramRunsThroughXWaylandUnlessTheUserNamesAPlatform)
 {
     const bool ci = qEnvironmentVariable("CI") == QLatin1String("true");
-    const bool waylandPlugin =
-        QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/libqwayland-generic.so"));
-    for (const auto &[what, there] : {std::pair{"weston", !QStandardPaths::findExecutable(QStringLiteral("weston")).isEmpty()},
-                                      std::pair{"Xwayland", !QStandardPaths::findExecutable(QStringLiteral("Xwayland")).isEmpty()},
-                                      std::pair{"Qt's Wayland plugin (qt6-wayland)", waylandPlugin}}) {
+    const bool waylandPlugin = QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath)
+                                             + QStringLiteral("/platforms/libqwayland-generic.so"));
+    for (const auto &[what, there] :
+         {std::pair{"weston", !QStandardPaths::findExecutable(QStringLiteral("weston")).isEmpty()},
+          std::pair{"Xwayland", !QStandardPaths::findExecutable(QStringLiteral("Xwayland")).isEmpty()},
+          std::pair{"Qt's Wayland plugin (qt6-wayland)", waylandPlugin}}) {
         if (there)
             continue;
         if (ci)
@@ -164,10 +167,12 @@ TEST(PlatformChoiceOnWayland, TheProgramRunsThroughXWaylandUnlessTheUserNamesAPl
         ASSERT_TRUE(bvt.waitForStarted(5000));
         QString platform;
         // The program waits at its first box (the offer to fetch its design); by then the plugin is in.
-        waitUntil([&] {
-            platform = loadedPlatform(bvt.processId());
-            return !platform.isEmpty() || bvt.state() == QProcess::NotRunning;
-        }, kStartTimeoutMs);
+        waitUntil(
+            [&] {
+                platform = loadedPlatform(bvt.processId());
+                return !platform.isEmpty() || bvt.state() == QProcess::NotRunning;
+            },
+            kStartTimeoutMs);
         const QString output = QString::fromUtf8(bvt.readAll());
         EXPECT_EQ(platform, c.expected) << output.toStdString();
         // Still running: it came up on that platform instead of failing on it.

@@ -63,8 +63,9 @@ protected:
     QProcess &launchWithBytes(const QByteArray &printfText, const QString &workingFolder)
     {
         QProcess &process = preparedProcess(workingFolder, {});
-        process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf \"$1\")\""),
-                                                   folder.path(QStringLiteral("BVT.exe")), QString::fromLatin1(printfText)});
+        process.start(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf \"$1\")\""),
+                       folder.path(QStringLiteral("BVT.exe")), QString::fromLatin1(printfText)});
         return process;
     }
 
@@ -95,8 +96,8 @@ private:
     {
         QProcess &process = m_processes.emplace_back();
         process.setProcessEnvironment(
-            programEnvironment(x.display(), QDir::cleanPath(folder.path(QStringLiteral("../appdata"))), m_runtime.path(),
-                               serviceBase.isEmpty() ? server().baseUrl() : serviceBase));
+            programEnvironment(x.display(), QDir::cleanPath(folder.path(QStringLiteral("../appdata"))),
+                               m_runtime.path(), serviceBase.isEmpty() ? server().baseUrl() : serviceBase));
         process.setWorkingDirectory(workingFolder.isEmpty() ? folder.path() : workingFolder);
         return process;
     }

@@ -43,7 +43,8 @@ TEST_F(RealProgram, TheRecoveryOfAHangingServiceEndsWithAbbrechen)
 TEST_F(RealProgram, ALockThatCannotBeMadeIsReported)
 {
     // Something that is no lock file holds the lock's name.
-    ASSERT_TRUE(QDir().mkpath(runtimeFolder() + QLatin1Char('/') + QLatin1String(InstanceName) + QStringLiteral(".lock")));
+    ASSERT_TRUE(
+        QDir().mkpath(runtimeFolder() + QLatin1Char('/') + QLatin1String(InstanceName) + QStringLiteral(".lock")));
     QProcess &program = launch({});
     ASSERT_TRUE(x.pressInBox(kErrorCaption, QStringLiteral("Return"))) << "no message";
     ASSERT_TRUE(ended(program)) << "the program does not end";

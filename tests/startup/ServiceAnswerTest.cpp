@@ -80,10 +80,12 @@ TEST_F(ServiceAnswer, AnHonestAnswerIsInstalledWithItsRelease)
     // The manifest comes first, then every request as before.
     EXPECT_EQ(requested().value(0), releaseManifestPath());
     EXPECT_EQ(requested().value(1), releaseManifestPath() + QStringLiteral(".sig"));
-    EXPECT_EQ(folder.readRaw(QStringLiteral("res/release.txt")), servedBytes(QStringLiteral("bvt/updates/release.txt")));
+    EXPECT_EQ(folder.readRaw(QStringLiteral("res/release.txt")),
+              servedBytes(QStringLiteral("bvt/updates/release.txt")));
     EXPECT_EQ(lastAcceptedRelease(), servedRelease());
     for (const ServiceFile &list : listFiles())
-        EXPECT_EQ(folder.readRaw(list.target), servedBytes(QStringLiteral("bvt/") + list.path)) << list.target.toStdString();
+        EXPECT_EQ(folder.readRaw(list.target), servedBytes(QStringLiteral("bvt/") + list.path))
+            << list.target.toStdString();
     EXPECT_TRUE(folder.exists(QStringLiteral("tmp/info.txt")));
     // Nothing of the staging is left.
     EXPECT_EQ(QDir(folder.path(QStringLiteral("tmp"))).entryList(QDir::Files), QStringList{QStringLiteral("info.txt")});
@@ -168,7 +170,8 @@ TEST_F(ServiceAnswer, ASignedReleaseWhoseListIsNoListOfItsKindLeavesTheFolderAsI
         const char *path;
         QByteArray bytes;
     } cases[] = {
-        {"an HTML page as the skill list", "updates/skilllist.php", "<!DOCTYPE html><html><body>Anmeldung</body></html>"},
+        {"an HTML page as the skill list", "updates/skilllist.php",
+         "<!DOCTYPE html><html><body>Anmeldung</body></html>"},
         {"a skill list whose last row is not whole", "updates/skilllist.php", skillsWithoutTheirLastPicture},
         {"a class list without its classes", "updates/professionlist.php", scrambledBytes([] {
              IniModel classes;

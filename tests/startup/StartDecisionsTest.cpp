@@ -51,7 +51,10 @@ TEST(StartOptions, OnlyExactOptionsAmongTheFirstNineArgumentsCount)
         {"capitals", {"-RAW", "-Offline"}, false, false},
         {"blanks and dashes", {" -raw", "-raw ", "--offline", "offline"}, false, false},
         {"ninth argument", fillers(8) << "-raw", true, false},
-        {"tenth argument", fillers(9) << "-raw" << "-offline", false, false},
+        {"tenth argument",
+         fillers(9) << "-raw"
+                    << "-offline",
+         false, false},
     };
     for (const Case &c : cases) {
         const StartOptions options = parseStartOptions(c.arguments);
@@ -116,7 +119,8 @@ TEST(StartVersions, AnUpdateIsNeededForAGreaterVersionOrOtherCustomDesigns)
         {"program newer", 3, 5, "nacht", "[Info]\nFullVersion=4\nImagVersion=5\nCustomSkins=nacht\n", true},
         {"pictures newer", 3, 5, "nacht", "[Info]\nFullVersion=3\nImagVersion=6\nCustomSkins=nacht\n", true},
         {"service older", 3, 5, "nacht", "[Info]\nFullVersion=2\nImagVersion=4\nCustomSkins=nacht\n", false},
-        {"designs differ in case only", 3, 5, "nacht", "[Info]\nFullVersion=3\nImagVersion=5\nCustomSkins=Nacht\n", true},
+        {"designs differ in case only", 3, 5, "nacht", "[Info]\nFullVersion=3\nImagVersion=5\nCustomSkins=Nacht\n",
+         true},
         {"empty answer, nothing installed", 0, 0, "standard", "", false},
         {"empty answer, custom design installed", 0, 0, "nacht", "", true},
         {"any version above nothing", 0, 0, "standard", "[Info]\nFullVersion=1\n", true},

@@ -139,9 +139,8 @@ TEST(StartProgramWindows, EachMethodCallsTheRegisteredFactoryAndNothingWithoutOn
 
     QStringList calls;
     for (ProgramWindow kind : kinds) {
-        const WindowFactoryRegistration registration(kind, [&calls, kind](const QString &path) {
-            calls << QStringLiteral("%1:%2").arg(int(kind)).arg(path);
-        });
+        const WindowFactoryRegistration registration(
+            kind, [&calls, kind](const QString &path) { calls << QStringLiteral("%1:%2").arg(int(kind)).arg(path); });
         EXPECT_TRUE(hasWindowFactory(kind));
     }
     windows.openSkillList();

@@ -61,7 +61,8 @@ protected:
                 progressCaption = progress->caption();
                 progressText = progress->text();
                 connect(progress->bar(), &QProgressBar::valueChanged, this, [this](int percent) {
-                    steps.append({percent, m_lastRequest ? m_lastRequest() : QString(), theWindow<TStart>()->HTTP->readTimeout()});
+                    steps.append({percent, m_lastRequest ? m_lastRequest() : QString(),
+                                  theWindow<TStart>()->HTTP->readTimeout()});
                 });
             }
         }
@@ -125,8 +126,12 @@ TEST_F(StartRecovery, FetchesDesignLanguageAndRestartProgramThenHandsOverToIt)
     EXPECT_EQ(watch.progressCaption, QStringLiteral("Brevant loading..."));
     EXPECT_EQ(watch.progressText, QString::fromUtf8("Hole benötigte Dateien, bitte warten ..."));
     const QList<int> percents = {10, 20, 40, 60, 80, 100};
-    const QStringList lastRequests = {expected[0], expected[1], expected[2], expected[4],
-                                      designFilePath(design.constLast()), designFilePath(font.constLast())};
+    const QStringList lastRequests = {expected[0],
+                                      expected[1],
+                                      expected[2],
+                                      expected[4],
+                                      designFilePath(design.constLast()),
+                                      designFilePath(font.constLast())};
     ASSERT_EQ(watch.steps.size(), percents.size());
     for (int i = 0; i < percents.size(); ++i) {
         EXPECT_EQ(watch.steps[i].percent, percents[i]);
@@ -217,8 +222,9 @@ TEST_F(StartRecovery, WithoutAServiceEveryFileIsNamedAndNothingIsStarted)
 
     EXPECT_FALSE(start->started());
     ASSERT_EQ(boxKinds(), (QList<Dialogs::Kind>{Dialogs::Kind::ErrorOkCancel, Dialogs::Kind::ErrorRetryEnd}));
-    EXPECT_EQ(boxTexts().at(1), recoveryFailedText({QStringLiteral("res/graphics.txt"), QStringLiteral("res/backgrounds.txt"),
-                                                    QStringLiteral("res/languages.txt"), QStringLiteral("update.exe")}));
+    EXPECT_EQ(boxTexts().at(1),
+              recoveryFailedText({QStringLiteral("res/graphics.txt"), QStringLiteral("res/backgrounds.txt"),
+                                  QStringLiteral("res/languages.txt"), QStringLiteral("update.exe")}));
     EXPECT_EQ(desktopActions(), QList<Desktop::Action>{Desktop::Action::EndProgram});
 }
 
@@ -256,7 +262,6 @@ TEST_F(StartRecovery, APictureOfTheMapThatTheStandardDesignLacksIsFetched)
     // The next start finds the design complete.
     EXPECT_TRUE(designAndLanguageCheck());
 }
-
 
 // A service that sends the first list a byte at a time: no read time-out ever ends the transfer.
 // The user ends the recovery in its progress window, by its button or by closing it.

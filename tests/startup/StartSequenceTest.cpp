@@ -90,10 +90,7 @@ private:
 QString text(const char *key) { return fromAnsi(GetText(key)); }
 
 // The signed release manifest and its signature, asked first.
-QStringList manifestRequests()
-{
-    return {releaseManifestPath(), releaseManifestPath() + QStringLiteral(".sig")};
-}
+QStringList manifestRequests() { return {releaseManifestPath(), releaseManifestPath() + QStringLiteral(".sig")}; }
 
 QStringList listRequests()
 {
@@ -353,7 +350,8 @@ TEST_F(StartTest, ClosingTheStartWindowEndsAStartUpThatWaitsOnTheService)
     QElapsedTimer sinceClick;
     StartWatch watch([&] {
         // Once the answer has begun to trickle.
-        if (!clicked && theWindow<TStart>()->isVisible() && theWindow<TStart>()->HTTP->busy() && !server().requests().isEmpty()
+        if (!clicked && theWindow<TStart>()->isVisible() && theWindow<TStart>()->HTTP->busy()
+            && !server().requests().isEmpty()
             && server().requests().last().target.startsWith("/bvt/updates/version.php")) {
             clicked = true;
             sinceClick.start();
@@ -417,4 +415,3 @@ TEST_F(StartTest, ACustomDesignWithoutAllItsPicturesGivesWayToTheStandardOneForT
     // The choice stays stored: the next update run may complete the design.
     EXPECT_EQ(openSettings()->ReadString("Settings", "Skin", ""), QByteArray("nacht"));
 }
-

@@ -163,7 +163,8 @@ protected:
     void installCustomDesign(const QString &name) const
     {
         copyServedFolder(QStringLiteral("bvt/custom/") + name, QStringLiteral("gfx/custom/") + name);
-        folder.writeRaw(QStringLiteral("../appdata/felsgrund/BVT/bvt.ini"), "[Settings]\r\nSkin=" + name.toLatin1() + "\r\n");
+        folder.writeRaw(QStringLiteral("../appdata/felsgrund/BVT/bvt.ini"),
+                        "[Settings]\r\nSkin=" + name.toLatin1() + "\r\n");
     }
 
     static QString served(const QString &relative) { return detail::startService()->tree.filePath(relative); }

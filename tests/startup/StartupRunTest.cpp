@@ -95,7 +95,8 @@ TEST_F(StartupRunTest, EndingTheStartAtTheVersionCheckFetchesNoListAndOpensNothi
     };
     EXPECT_EQ(run.run(), StartupRun::Outcome::Abandoned);
     EXPECT_TRUE(host.boxes.isEmpty()) << "an ended start reports no failure";
-    EXPECT_TRUE(requested().filter(QStringLiteral("list.php")).isEmpty()) << requested().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(requested().filter(QStringLiteral("list.php")).isEmpty())
+        << requested().join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(host.statuses.contains(QStringLiteral("CheckFiles")));
 }
 
@@ -117,7 +118,8 @@ TEST_F(StartupRunTest, AnAcceptedRecoveryFetchesTheFilesWithProgressAndStartsThe
     EXPECT_EQ(run.run(), StartupRun::Outcome::Ended);
     EXPECT_TRUE(host.updaterStarted);
     EXPECT_EQ(host.progress, (QList<int>{0, 10, 20, 40, 60, 80, 100, -1}));
-    EXPECT_TRUE(requested().contains(QStringLiteral("updates/update.exe"))) << requested().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(requested().contains(QStringLiteral("updates/update.exe")))
+        << requested().join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(StartupRunTest, ACanceledRecoveryNamesWhatIsMissingAndStartsNothing)

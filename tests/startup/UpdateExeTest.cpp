@@ -17,8 +17,8 @@ using bvt::test::waitUntil;
 namespace {
 
 constexpr QFile::Permissions classBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                         | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                                         | QFile::WriteOther | QFile::ExeOther;
+                                         | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+                                         | QFile::ExeOther;
 constexpr QFile::Permissions rwxrx___ =
     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup;
 constexpr QFile::Permissions rwxrxrx = rwxrx___ | QFile::ReadOther | QFile::ExeOther;
@@ -36,8 +36,10 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("program")));
-        ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        ASSERT_TRUE(QFile::copy(buildPath(QStringLiteral("tools/update/update.exe")), path(QStringLiteral("update.exe"))));
+        ASSERT_TRUE(QDir(m_dir.path())
+                        .mkdir(QStringLiteral("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        ASSERT_TRUE(
+            QFile::copy(buildPath(QStringLiteral("tools/update/update.exe")), path(QStringLiteral("update.exe"))));
     }
     void TearDown() override
     {
@@ -109,7 +111,8 @@ TEST_F(UpdateExe, ReplacesTheProgramWhenItCanAndAlwaysStartsARunnableOne)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        for (const QString &name : {QStringLiteral("BVT.exe"), QStringLiteral("BVT2.exe"), QStringLiteral("started.txt")}) {
+        for (const QString &name :
+             {QStringLiteral("BVT.exe"), QStringLiteral("BVT2.exe"), QStringLiteral("started.txt")}) {
             QDir(path(name)).removeRecursively();
             QFile::remove(path(name));
         }
@@ -162,7 +165,9 @@ TEST_F(UpdateExe, WaitsUntilTheRunningProgramHasEnded)
 
     startUpdate();
     EXPECT_FALSE(waitUntil(
-        [&] { return m_update.state() == QProcess::NotRunning || QFileInfo::exists(path(QStringLiteral("started.txt"))); },
+        [&] {
+            return m_update.state() == QProcess::NotRunning || QFileInfo::exists(path(QStringLiteral("started.txt")));
+        },
         300))
         << "nothing is replaced or started while the program runs";
     EXPECT_EQ(read(QStringLiteral("BVT.exe")), fakeProgram("old"));
@@ -231,9 +236,12 @@ TEST_F(UpdateExe, NeverStartsItself)
     EXPECT_TRUE(m_update.readAllStandardError().contains("BVT.exe"));
     // It would have started itself again, without end; a second start would have found the
     // program folder locked by nothing and ended in a moment, so wait a little for one.
-    EXPECT_FALSE(waitUntil([&] { return QFileInfo::exists(path(QStringLiteral("update.starts"))) &&
-                                        read(QStringLiteral("update.starts")).count('\n') > 2; },
-                           500));
+    EXPECT_FALSE(waitUntil(
+        [&] {
+            return QFileInfo::exists(path(QStringLiteral("update.starts")))
+                   && read(QStringLiteral("update.starts")).count('\n') > 2;
+        },
+        500));
 }
 
 TEST_F(UpdateExe, StopsAfterAFewRestartsInAMinute)

@@ -49,21 +49,24 @@ inline DescribedCatalogue readDescribedCatalogue(const IniModel &skills, const I
 // Empty when the loaded catalogue holds exactly what the key-by-key reading gives, else where not.
 inline std::string differenceFromDescribed(const Catalogue &cat, const DescribedCatalogue &d)
 {
-    const auto compare = [](const char *what, const TextList &list, const std::vector<QByteArray> &expected) -> std::string {
+    const auto compare = [](const char *what, const TextList &list,
+                            const std::vector<QByteArray> &expected) -> std::string {
         if (size_t(list.size()) != expected.size())
-            return std::string(what) + ": " + std::to_string(list.size()) + " entries, described " +
-                   std::to_string(expected.size());
+            return std::string(what) + ": " + std::to_string(list.size()) + " entries, described "
+                   + std::to_string(expected.size());
         for (size_t i = 0; i < expected.size(); ++i)
             if (list.at(int(i)) != expected[i])
-                return std::string(what) + " entry " + std::to_string(i) + ": '" + list.at(int(i)).toByteArray().toStdString() +
-                       "', described '" + expected[i].toStdString() + "'";
+                return std::string(what) + " entry " + std::to_string(i) + ": '"
+                       + list.at(int(i)).toByteArray().toStdString() + "', described '" + expected[i].toStdString()
+                       + "'";
         return {};
     };
     std::string diff;
     for (int c = 0; c < 14 && diff.empty(); ++c)
         diff = compare(("column " + std::to_string(c)).c_str(), cat.column(c), d.columns[size_t(c)]);
     for (const auto &[what, list, expected] :
-         {std::tuple<const char *, const TextList &, const std::vector<QByteArray> &>{"classes", cat.classList(), d.classes},
+         {std::tuple<const char *, const TextList &, const std::vector<QByteArray> &>{"classes", cat.classList(),
+                                                                                      d.classes},
           {"attributes", cat.attributeList(), d.attributes},
           {"attribute classes", cat.attributeClassList(), d.attributeClasses},
           {"chapters", cat.chapterList(), d.chapters}})

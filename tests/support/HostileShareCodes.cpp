@@ -61,7 +61,10 @@ std::vector<HostileShareCode> hostileShareCodes(const QString &good, const QByte
     QString flipped = good;
     flipped[good.size() / 2] = flipped[good.size() / 2] == u'A' ? u'B' : u'A';
     // All filters at their no-filter texts, the name "a", line feed, "b", no classes, no skills.
-    const QByteArray lineBreak("\xFF\x03" "a\nb" "\0\0\0\0", 9);
+    const QByteArray lineBreak("\xFF\x03"
+                               "a\nb"
+                               "\0\0\0\0",
+                               9);
     return {
         {"empty", QString(), notACode},
         {"plain words", QStringLiteral("Hallo zusammen"), notACode},
@@ -74,12 +77,14 @@ std::vector<HostileShareCode> hostileShareCodes(const QString &good, const QByte
         {"only the prefix", QStringLiteral("BVT1:"), broken},
         {"one character changed", flipped, broken},
         {"bytes after the stream",
-         QStringLiteral("BVT1:") + base64url(QByteArray::fromBase64(good.mid(5).toLatin1(), QByteArray::Base64UrlEncoding) + "xy"),
+         QStringLiteral("BVT1:")
+             + base64url(QByteArray::fromBase64(good.mid(5).toLatin1(), QByteArray::Base64UrlEncoding) + "xy"),
          broken},
         {"content left over", codeOf(content + "x"), broken},
         {"content cut short", codeOf(content.left(content.size() - 1)), broken},
         {"a line break in the name", codeOf(lineBreak),
-         QString::fromUtf8("Ein Text des Charakters enthält einen Zeilenumbruch; so kann ihn keine Charakterdatei aufnehmen.")},
+         QString::fromUtf8(
+             "Ein Text des Charakters enthält einen Zeilenumbruch; so kann ihn keine Charakterdatei aufnehmen.")},
         {"skill number 0", codeOf(QByteArray("\xFF\0\0\0\1\0\0", 7)), broken},
         {"skill number beyond 32 bits", codeOf(QByteArray("\xFF\0\0\0\1\xFF\xFF\xFF\xFF\x0F\0", 11)), broken},
         {"more numbers than bytes", codeOf(QByteArray("\xFF\0\0\0\x7F\1", 6)), broken},

@@ -19,8 +19,7 @@ namespace bvt::test {
 // Tells whether anything opened or read a file since the last call (inotify).
 class FileReadWatch {
 public:
-    explicit FileReadWatch(const QString &path)
-        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    explicit FileReadWatch(const QString &path) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     {
         EXPECT_GE(m_fd, 0);
         EXPECT_GE(inotify_add_watch(m_fd, encodeFileName(path).constData(), IN_OPEN | IN_ACCESS), 0);

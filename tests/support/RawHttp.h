@@ -24,8 +24,7 @@ struct RawExchange {
 
 // "GET target HTTP/1.1" with a Host header, the extra header lines given (each ending in
 // "\r\n"), and "Connection: close", so that a keep-alive server closes after answering.
-QByteArray rawRequest(const QByteArray &target, const QByteArray &extraHeaders = {},
-                      const QByteArray &method = "GET");
+QByteArray rawRequest(const QByteArray &target, const QByteArray &extraHeaders = {}, const QByteArray &method = "GET");
 
 // Sends the request to 127.0.0.1:port and reads until the server closes or nothing has arrived
 // for quietMs.

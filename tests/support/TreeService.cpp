@@ -86,8 +86,8 @@ NginxTreeService::~NginxTreeService() { stop(); }
 
 QString NginxTreeService::unavailable() const
 {
-    if (!QStandardPaths::findExecutable(QStringLiteral("nginx")).isEmpty() ||
-        !QStandardPaths::findExecutable(QStringLiteral("nginx"), {QStringLiteral("/usr/sbin")}).isEmpty())
+    if (!QStandardPaths::findExecutable(QStringLiteral("nginx")).isEmpty()
+        || !QStandardPaths::findExecutable(QStringLiteral("nginx"), {QStringLiteral("/usr/sbin")}).isEmpty())
         return {};
     return QStringLiteral("nginx is not installed (scripts/install-deps.sh installs it)");
 }
@@ -130,7 +130,8 @@ QString NginxTreeService::start(const QString &tree)
             watcher.setProgram(QStringLiteral("bash"));
             watcher.setArguments(
                 {QStringLiteral("-c"),
-                 QStringLiteral("while kill -0 %1 2>/dev/null; do sleep 1; done; BVT_NGINX_PREFIX='%2' bash '%3' --stop %4")
+                 QStringLiteral(
+                     "while kill -0 %1 2>/dev/null; do sleep 1; done; BVT_NGINX_PREFIX='%2' bash '%3' --stop %4")
                      .arg(QCoreApplication::applicationPid())
                      .arg(prefix(), scriptPath())
                      .arg(port)});

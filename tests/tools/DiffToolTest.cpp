@@ -40,9 +40,10 @@ QByteArray skillList(const std::vector<std::tuple<QByteArray, QByteArray, QByteA
     QByteArray text = "[Info]\n0=" + QByteArray::number(qsizetype(rows.size()) - 1) + "\n";
     for (size_t r = 0; r < rows.size(); ++r) {
         const auto &[number, name, energy] = rows[r];
-        text += "[" + QByteArray::number(qulonglong(r)) + "]\n0=" + name + "\n1=Krieger\n2=Standard\n3=Taktik\n4=Erwachen\n5=" +
-                number + "\n6=Trifft mit 5..17 Schaden.\n7=skill_" + number + ".jpg\n8=\n9=0\n10=" + energy +
-                "\n11=0\n12=0\n13=0\n";
+        text += "[" + QByteArray::number(qulonglong(r)) + "]\n0=" + name
+                + "\n1=Krieger\n2=Standard\n3=Taktik\n4=Erwachen\n5=" + number
+                + "\n6=Trifft mit 5..17 Schaden.\n7=skill_" + number + ".jpg\n8=\n9=0\n10=" + energy
+                + "\n11=0\n12=0\n13=0\n";
     }
     return text;
 }
@@ -133,16 +134,16 @@ TEST(DiffTool, ErrorsExitWithTwoAndOneLineOnStderr)
 
 // The demo's second catalogue version, as the sources say and as the packed service delivers it.
 const QStringList kDemoChanges = {
-    QStringLiteral("changed=101 6"),  QStringLiteral("changed=101 10"), QStringLiteral("changed=102 0"),
-    QStringLiteral("removed=106"),    QStringLiteral("changed=601 6"),  QStringLiteral("changed=1010 1"),
+    QStringLiteral("changed=101 6"),  QStringLiteral("changed=101 10"),  QStringLiteral("changed=102 0"),
+    QStringLiteral("removed=106"),    QStringLiteral("changed=601 6"),   QStringLiteral("changed=1010 1"),
     QStringLiteral("changed=1010 3"), QStringLiteral("changed=1010 12"), QStringLiteral("added=1011"),
 };
 
 TEST(DiffTool, TheDemoUpdateChangesAFewSkills)
 {
     const QString demo = QStringLiteral(BVT_SOURCE_DIR "/data/demo");
-    const ToolRun sources = runDiff({demo + QStringLiteral("/skills.txt"), demo + QStringLiteral("/update/skills.txt"),
-                                     QStringLiteral("--raw")});
+    const ToolRun sources = runDiff(
+        {demo + QStringLiteral("/skills.txt"), demo + QStringLiteral("/update/skills.txt"), QStringLiteral("--raw")});
     EXPECT_EQ(sources.code, 1) << sources.err.toStdString();
     EXPECT_EQ(sources.out, kDemoChanges.join('\n') + '\n');
 

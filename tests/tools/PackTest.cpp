@@ -109,28 +109,32 @@ void copyFolder(const QString &from, const QString &to)
 void installFromTree(const QString &tree, const ProgramFolder &folder)
 {
     const std::pair<const char *, const char *> lists[] = {
-        {"skilllist.php", "res/skills.txt"},       {"professionlist.php", "res/classes.txt"},
+        {"skilllist.php", "res/skills.txt"},         {"professionlist.php", "res/classes.txt"},
         {"attributelist.php", "res/attributes.txt"}, {"campaignlist.php", "res/chapters.txt"},
-        {"graphiclist.php", "res/graphics.txt"},   {"backgroundlist.php", "res/backgrounds.txt"},
-        {"languagelist.php", "res/languages.txt"}, {"version.php", "res/info.txt"}};
+        {"graphiclist.php", "res/graphics.txt"},     {"backgroundlist.php", "res/backgrounds.txt"},
+        {"languagelist.php", "res/languages.txt"},   {"version.php", "res/info.txt"}};
     for (const auto &[service, local] : lists)
-        folder.writeRaw(QLatin1String(local), readBytes(tree + QStringLiteral("/bvt/updates/") + QLatin1String(service)));
+        folder.writeRaw(QLatin1String(local),
+                        readBytes(tree + QStringLiteral("/bvt/updates/") + QLatin1String(service)));
 
     const IniModel graphics = readList(tree, QStringLiteral("graphiclist.php"));
-    const std::tuple<const char *, const char *, const char *> sections[] = {
-        {"Design", "bvt/design/", "gfx/design/"}, {"Font", "bvt/design/", "gfx/design/"}, {"Custom", "bvt/custom/", "gfx/custom/"}};
+    const std::tuple<const char *, const char *, const char *> sections[] = {{"Design", "bvt/design/", "gfx/design/"},
+                                                                             {"Font", "bvt/design/", "gfx/design/"},
+                                                                             {"Custom", "bvt/custom/", "gfx/custom/"}};
     for (const auto &[section, service, local] : sections) {
         const int last = graphics.readInteger(section, "Info", -1);
         for (int i = 0; i <= last; ++i) {
             const QString name = fromAnsi(graphics.readString(section, QByteArray::number(i), ""));
-            folder.writeRaw(QLatin1String(local) + name, readBytes(tree + QLatin1Char('/') + QLatin1String(service) + name));
+            folder.writeRaw(QLatin1String(local) + name,
+                            readBytes(tree + QLatin1Char('/') + QLatin1String(service) + name));
         }
     }
     const IniModel skills = readList(tree, QStringLiteral("skilllist.php"));
     const int last = skills.readInteger("Info", "0", -1);
     for (int r = 0; r <= last; ++r) {
         const QString picture = fromAnsi(skills.readString(QByteArray::number(r), "7", ""));
-        folder.writeRaw(QStringLiteral("gfx/skills/") + picture, readBytes(tree + QStringLiteral("/skilldb/images/skills/") + picture));
+        folder.writeRaw(QStringLiteral("gfx/skills/") + picture,
+                        readBytes(tree + QStringLiteral("/skilldb/images/skills/") + picture));
     }
 }
 
@@ -247,14 +251,16 @@ TEST_F(PackedDemo, EachSkillChecksumIsTheMd5OfItsDrawnPicture)
     ASSERT_GE(last, 0);
     for (int r = 0; r <= last; ++r) {
         const QByteArray row = QByteArray::number(r);
-        const QString picture = tree(QStringLiteral("skilldb/images/skills/") + fromAnsi(skills.readString(row, "7", "")));
+        const QString picture =
+            tree(QStringLiteral("skilldb/images/skills/") + fromAnsi(skills.readString(row, "7", "")));
         SCOPED_TRACE(picture.toStdString());
         const QByteArray stored = skills.readString(row, "8", "");
         EXPECT_EQ(stored.size(), 32);
         EXPECT_EQ(stored, md5(readBytes(picture)));
         expectJpeg(picture, 65, 65);
 
-        const QByteArray page = readBytes(tree(QStringLiteral("skilldb/bvt-skill%1.html").arg(QString::fromLatin1(skills.readString(row, "5", "")))));
+        const QByteArray page = readBytes(
+            tree(QStringLiteral("skilldb/bvt-skill%1.html").arg(QString::fromLatin1(skills.readString(row, "5", "")))));
         EXPECT_TRUE(page.contains(fromAnsi(skills.readString(row, "0", "")).toHtmlEscaped().toUtf8()));
         EXPECT_TRUE(page.contains("images/skills/" + skills.readString(row, "7", "")));
     }
@@ -265,7 +271,8 @@ TEST_F(PackedDemo, GraphicListNamesEveryDesignFileWithItsChecksum)
     const IniModel graphics = readList(tree(), QStringLiteral("graphiclist.php"));
     std::map<QString, QByteArray> listed; // tree path -> MD5 from the list
     std::map<QByteArray, std::vector<QByteArray>> names;
-    const std::pair<const char *, const char *> sections[] = {{"Design", "bvt/design/"}, {"Font", "bvt/design/"}, {"Custom", "bvt/custom/"}};
+    const std::pair<const char *, const char *> sections[] = {
+        {"Design", "bvt/design/"}, {"Font", "bvt/design/"}, {"Custom", "bvt/custom/"}};
     for (const auto &[section, folder] : sections) {
         const int last = graphics.readInteger(section, "Info", -2);
         ASSERT_GE(last, 0) << section;
@@ -273,7 +280,10 @@ TEST_F(PackedDemo, GraphicListNamesEveryDesignFileWithItsChecksum)
             const QByteArray name = graphics.readString(section, QByteArray::number(i), "");
             EXPECT_TRUE(isSafeRelativePath(name)) << name.toStdString();
             names[section].push_back(name);
-            EXPECT_TRUE(listed.emplace(QLatin1String(folder) + fromAnsi(name), graphics.readString(section, QByteArray::number(i) + "H", "")).second)
+            EXPECT_TRUE(listed
+                            .emplace(QLatin1String(folder) + fromAnsi(name),
+                                     graphics.readString(section, QByteArray::number(i) + "H", ""))
+                            .second)
                 << "listed twice: " << name.toStdString();
         }
     }
@@ -301,13 +311,15 @@ TEST_F(PackedDemo, GraphicListNamesEveryDesignFileWithItsChecksum)
 TEST_F(PackedDemo, LanguageFileHoldsEveryKey)
 {
     static const char *const keys[] = {
-        "CreatingFolders", "DeletingTempFiles", "CheckInternet", "CheckUpdates", "CheckFiles", "LoadingSkills",
-        "LoadingClasses", "LoadingAttributes", "LoadingChapters", "LoadingFonts", "ErrorLists", "ErrorCloseUpdate",
-        "ErrorFileInUse", "ErrorCloseWindows", "ErrorCloseChars", "UpdateInformation", "CurrentFile", "AllFiles",
-        "LoadingImageList", "LoadingDesignList", "SkillSource", "SkillDatabase", "LoadingSkilllist", "PleaseWait",
-        "Filtering", "LoadingCharacter", "CreatingCharacter", "SavingCharacter", "FilterClass", "FilterType",
-        "FilterAttribute", "FilterChapter", "CharakterName", "CharakterClass1", "CharakterClass2", "ErrorChooseName",
-        "ErrorChooseClass", "SkillUpkeep", "SkillEnergy", "SkillActivation", "SkillRecharge", "SkillAdrenaline"};
+        "CreatingFolders",   "DeletingTempFiles", "CheckInternet",     "CheckUpdates",      "CheckFiles",
+        "LoadingSkills",     "LoadingClasses",    "LoadingAttributes", "LoadingChapters",   "LoadingFonts",
+        "ErrorLists",        "ErrorCloseUpdate",  "ErrorFileInUse",    "ErrorCloseWindows", "ErrorCloseChars",
+        "UpdateInformation", "CurrentFile",       "AllFiles",          "LoadingImageList",  "LoadingDesignList",
+        "SkillSource",       "SkillDatabase",     "LoadingSkilllist",  "PleaseWait",        "Filtering",
+        "LoadingCharacter",  "CreatingCharacter", "SavingCharacter",   "FilterClass",       "FilterType",
+        "FilterAttribute",   "FilterChapter",     "CharakterName",     "CharakterClass1",   "CharakterClass2",
+        "ErrorChooseName",   "ErrorChooseClass",  "SkillUpkeep",       "SkillEnergy",       "SkillActivation",
+        "SkillRecharge",     "SkillAdrenaline"};
     const IniModel languages = readList(tree(), QStringLiteral("languagelist.php"));
     EXPECT_TRUE(languages.valueExists("Info", "BVT"));
     for (const char *key : keys)
@@ -315,7 +327,7 @@ TEST_F(PackedDemo, LanguageFileHoldsEveryKey)
 
     // The no-filter texts equal the fixed first entries of the filter boxes.
     const std::pair<const char *, const char *> fixed[] = {
-        {"FilterClass", "Klassenfilter"}, {"FilterType", "Typfilter"}, {"FilterAttribute", "Attributfilter"},
+        {"FilterClass", "Klassenfilter"},   {"FilterType", "Typfilter"},        {"FilterAttribute", "Attributfilter"},
         {"FilterChapter", "Kapitelfilter"}, {"CharakterName", "Charaktername"}, {"CharakterClass1", "1. Klasse"},
         {"CharakterClass2", "2. Klasse"}};
     for (const auto &[key, text] : fixed)
@@ -330,21 +342,43 @@ struct MappedControl {
 };
 
 const MappedControl kMappedControls[] = {
-    {"Start", "ImBackground", 345, 150, false}, {"Start", "ImClose", 22, 22, false}, {"Start", "ImMinimize", 22, 22, false},
-    {"Main", "ImBackground", 400, 150, false},  {"Main", "ImClose", 22, 22, true},   {"Main", "ImMinimize", 22, 22, true},
-    {"Main", "BtCreate", 129, 23, true},        {"Main", "BtLoad", 129, 23, true},   {"Main", "BtUpdate", 129, 23, true},
-    {"Main", "BtList", 129, 23, true},          {"Main", "BtSkin", 129, 23, true},
-    {"Updates", "ImBackground", 345, 241, false}, {"Updates", "ImClose", 22, 22, true}, {"Updates", "BtUpdate", 153, 25, true},
+    {"Start", "ImBackground", 345, 150, false},
+    {"Start", "ImClose", 22, 22, false},
+    {"Start", "ImMinimize", 22, 22, false},
+    {"Main", "ImBackground", 400, 150, false},
+    {"Main", "ImClose", 22, 22, true},
+    {"Main", "ImMinimize", 22, 22, true},
+    {"Main", "BtCreate", 129, 23, true},
+    {"Main", "BtLoad", 129, 23, true},
+    {"Main", "BtUpdate", 129, 23, true},
+    {"Main", "BtList", 129, 23, true},
+    {"Main", "BtSkin", 129, 23, true},
+    {"Updates", "ImBackground", 345, 241, false},
+    {"Updates", "ImClose", 22, 22, true},
+    {"Updates", "BtUpdate", 153, 25, true},
     {"Updates", "BtAbort", 153, 25, true},
-    {"Character", "ImBackground", 577, 649, false}, {"Character", "ImClose", 22, 22, true},
-    {"Character", "ImLeft", 65, 65, false},         {"Character", "ImRight", 65, 65, false},
-    {"Character", "BtSave", 137, 53, true},         {"Character", "BtSaveAs", 137, 53, true},
-    {"Character", "BtAdd", 33, 201, true},          {"Character", "BtRemove", 33, 201, true},
-    {"Character", "BtGoFgrLeft", 257, 25, true},    {"Character", "BtGoFgrRight", 257, 25, true},
-    {"Skills", "ImBackground", 585, 649, false}, {"Skills", "ImClose", 22, 22, true}, {"Skills", "ImBottom", 65, 65, false},
-    {"Skills", "BtGoFgrBottom", 0, 0, true},     {"Skills", "BtCol1", 156, 20, true}, {"Skills", "BtCol2", 82, 20, true},
-    {"Skills", "BtCol3", 141, 20, true},         {"Skills", "BtCol4", 75, 20, true},  {"Skills", "BtCol5", 99, 20, true},
-    {"Names", "ImBackground", 300, 150, false},  {"Names", "ImClose", 22, 22, true},  {"Names", "BtCreate", 129, 25, true},
+    {"Character", "ImBackground", 577, 649, false},
+    {"Character", "ImClose", 22, 22, true},
+    {"Character", "ImLeft", 65, 65, false},
+    {"Character", "ImRight", 65, 65, false},
+    {"Character", "BtSave", 137, 53, true},
+    {"Character", "BtSaveAs", 137, 53, true},
+    {"Character", "BtAdd", 33, 201, true},
+    {"Character", "BtRemove", 33, 201, true},
+    {"Character", "BtGoFgrLeft", 257, 25, true},
+    {"Character", "BtGoFgrRight", 257, 25, true},
+    {"Skills", "ImBackground", 585, 649, false},
+    {"Skills", "ImClose", 22, 22, true},
+    {"Skills", "ImBottom", 65, 65, false},
+    {"Skills", "BtGoFgrBottom", 0, 0, true},
+    {"Skills", "BtCol1", 156, 20, true},
+    {"Skills", "BtCol2", 82, 20, true},
+    {"Skills", "BtCol3", 141, 20, true},
+    {"Skills", "BtCol4", 75, 20, true},
+    {"Skills", "BtCol5", 99, 20, true},
+    {"Names", "ImBackground", 300, 150, false},
+    {"Names", "ImClose", 22, 22, true},
+    {"Names", "BtCreate", 129, 25, true},
     {"Names", "BtAbort", 129, 25, true},
 };
 
@@ -354,9 +388,9 @@ struct FixedPicture {
 };
 
 const FixedPicture kFixedPictures[] = {
-    {"form_updates_yes.jpg", 345, 241}, {"form_updates_no.jpg", 345, 241}, {"button_update2.jpg", 153, 25},
-    {"button_update2_off.jpg", 153, 25}, {"button_abort_off.jpg", 153, 25}, {"button_update_off.jpg", 129, 23},
-    {"skills_info_upkeep.jpg", 0, 0},    {"skills_info_energy.jpg", 0, 0},  {"skills_info_activation.jpg", 0, 0},
+    {"form_updates_yes.jpg", 345, 241},  {"form_updates_no.jpg", 345, 241},   {"button_update2.jpg", 153, 25},
+    {"button_update2_off.jpg", 153, 25}, {"button_abort_off.jpg", 153, 25},   {"button_update_off.jpg", 129, 23},
+    {"skills_info_upkeep.jpg", 0, 0},    {"skills_info_energy.jpg", 0, 0},    {"skills_info_activation.jpg", 0, 0},
     {"skills_info_recharge.jpg", 0, 0},  {"skills_info_adrenaline.jpg", 0, 0}};
 
 TEST_F(PackedDemo, PictureMapDressesEveryControlInBothDesigns)
@@ -377,7 +411,8 @@ TEST_F(PackedDemo, PictureMapDressesEveryControlInBothDesigns)
             const QString hoverPath = tree(QLatin1String(design) + fromAnsi(hover));
             expectJpeg(hoverPath, c.width, c.height);
             EXPECT_EQ(QImage(hoverPath).size(), QImage(tree(QLatin1String(design) + fromAnsi(normal))).size());
-            EXPECT_NE(readBytes(hoverPath), readBytes(tree(QLatin1String(design) + fromAnsi(normal)))) << "hover looks like normal";
+            EXPECT_NE(readBytes(hoverPath), readBytes(tree(QLatin1String(design) + fromAnsi(normal))))
+                << "hover looks like normal";
         }
         for (const FixedPicture &f : kFixedPictures) {
             const QString path = tree(QLatin1String(design) + QLatin1String(f.file));
@@ -391,8 +426,8 @@ TEST_F(PackedDemo, PictureMapDressesEveryControlInBothDesigns)
     // The custom design draws the same pictures in other colours.
     const QColor standard = averageColour(tree(QStringLiteral("bvt/design/form_main.jpg")));
     const QColor custom = averageColour(tree(QStringLiteral("bvt/custom/nacht/form_main.jpg")));
-    EXPECT_GT(std::abs(standard.red() - custom.red()) + std::abs(standard.green() - custom.green()) +
-                  std::abs(standard.blue() - custom.blue()),
+    EXPECT_GT(std::abs(standard.red() - custom.red()) + std::abs(standard.green() - custom.green())
+                  + std::abs(standard.blue() - custom.blue()),
               30);
 }
 
@@ -435,7 +470,8 @@ TEST_F(PackedDemo, PackingAgainGivesTheSameBytes)
 {
     QTemporaryDir dir;
     const QString again = dir.path() + QStringLiteral("/tree");
-    const ToolRun run = runTool({QStringLiteral("pack"), demoSource(), again, QStringLiteral("--tools-url"), kToolsUrl});
+    const ToolRun run =
+        runTool({QStringLiteral("pack"), demoSource(), again, QStringLiteral("--tools-url"), kToolsUrl});
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
     const auto first = filesBelow(tree());
     const auto second = filesBelow(again);
@@ -545,25 +581,28 @@ TEST(Pack, PublishesSignedProgramFiles)
     writeBytes(programs + QStringLiteral("/BVT.exe"), bvt);
     writeBytes(programs + QStringLiteral("/update.exe"), update);
     const QString tree = dir.path() + QStringLiteral("/tree");
-    const ToolRun run = runTool({QStringLiteral("pack"), demoSource(), tree, QStringLiteral("--program-files"), programs,
-                                 QStringLiteral("--key"), QStringLiteral(BVT_DEMO_KEY_DIR)});
+    const ToolRun run = runTool({QStringLiteral("pack"), demoSource(), tree, QStringLiteral("--program-files"),
+                                 programs, QStringLiteral("--key"), QStringLiteral(BVT_DEMO_KEY_DIR)});
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
 
-    const QByteArray publicKey = QByteArray::fromHex(readBytes(QStringLiteral(BVT_DEMO_KEY_DIR "/public.hex")).trimmed());
+    const QByteArray publicKey =
+        QByteArray::fromHex(readBytes(QStringLiteral(BVT_DEMO_KEY_DIR "/public.hex")).trimmed());
     ASSERT_EQ(publicKey.size(), int(crypto_sign_PUBLICKEYBYTES));
     const auto verifies = [&](const QByteArray &data, const QByteArray &signature) {
-        return signature.size() == int(crypto_sign_BYTES) &&
-               crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()),
-                                           reinterpret_cast<const unsigned char *>(data.constData()),
-                                           static_cast<unsigned long long>(data.size()),
-                                           reinterpret_cast<const unsigned char *>(publicKey.constData())) == 0;
+        return signature.size() == int(crypto_sign_BYTES)
+               && crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()),
+                                              reinterpret_cast<const unsigned char *>(data.constData()),
+                                              static_cast<unsigned long long>(data.size()),
+                                              reinterpret_cast<const unsigned char *>(publicKey.constData()))
+                      == 0;
     };
     const std::pair<const char *, QByteArray> published[] = {
         {"bvt/programm/BVT.exe", bvt}, {"bvt/programm/update.exe", update}, {"bvt/updates/update.exe", update}};
     for (const auto &[relative, original] : published) {
         SCOPED_TRACE(relative);
         const QByteArray served = readBytes(tree + QLatin1Char('/') + QLatin1String(relative));
-        const QByteArray signature = readBytes(tree + QLatin1Char('/') + QLatin1String(relative) + QStringLiteral(".sig"));
+        const QByteArray signature =
+            readBytes(tree + QLatin1Char('/') + QLatin1String(relative) + QStringLiteral(".sig"));
         EXPECT_EQ(served, original);
         EXPECT_EQ(signature.size(), 64);
         EXPECT_TRUE(verifies(served, signature));
@@ -673,7 +712,8 @@ TEST(Pack, ReplacesAnEarlierTreeInOneStep)
 {
     QTemporaryDir dir;
     const QString out = dir.path() + QStringLiteral("/out");
-    ToolRun run = runTool({QStringLiteral("pack"), demoSource(), out, QStringLiteral("--tools-url"), QStringLiteral("http://127.0.0.1:1/bvt/")});
+    ToolRun run = runTool({QStringLiteral("pack"), demoSource(), out, QStringLiteral("--tools-url"),
+                           QStringLiteral("http://127.0.0.1:1/bvt/")});
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
     const std::set<QString> whole = pathsBelow(out);
     ASSERT_GT(whole.size(), 100u);
@@ -690,7 +730,8 @@ TEST(Pack, ReplacesAnEarlierTreeInOneStep)
             ++looks;
         }
     });
-    run = runTool({QStringLiteral("pack"), demoSource(), out, QStringLiteral("--tools-url"), QStringLiteral("http://127.0.0.1:2/bvt/")});
+    run = runTool({QStringLiteral("pack"), demoSource(), out, QStringLiteral("--tools-url"),
+                   QStringLiteral("http://127.0.0.1:2/bvt/")});
     packing = false;
     reader.join();
 
@@ -699,10 +740,13 @@ TEST(Pack, ReplacesAnEarlierTreeInOneStep)
     EXPECT_EQ(partial, 0) << "a reader saw a tree in the making";
     EXPECT_EQ(pathsBelow(out), whole);
     EXPECT_TRUE(readBytes(out + QStringLiteral("/bvt/updates/version.php")).size() > 0);
-    EXPECT_TRUE(readList(out, QStringLiteral("version.php")).readString("Info", "UpdateInfo", "").contains("127.0.0.1:2"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{QStringLiteral("out")})
+    EXPECT_TRUE(
+        readList(out, QStringLiteral("version.php")).readString("Info", "UpdateInfo", "").contains("127.0.0.1:2"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("out")})
         << "the earlier tree is gone";
-    EXPECT_TRUE(QFileInfo(out).permissions().testFlag(QFile::ReadOther)) << "a web server of another user reads the tree";
+    EXPECT_TRUE(QFileInfo(out).permissions().testFlag(QFile::ReadOther))
+        << "a web server of another user reads the tree";
 }
 
 // A link is what a publisher switches between finished trees; pack never writes through one.
@@ -747,8 +791,9 @@ TEST(Synth, WritesASourceFolderThatPacks)
     EXPECT_EQ(catalogue().rowCount(), 30);
     EXPECT_EQ(countMissingSkillPictures(), 0);
     for (int r = 0; r < catalogue().rowCount(); ++r)
-        EXPECT_EQ(catalogue().cell(Catalogue::PictureMd5, r).toByteArray(),
-                  md5(folder.readRaw(QStringLiteral("gfx/skills/") + fromAnsi(catalogue().cell(Catalogue::Picture, r)))));
+        EXPECT_EQ(
+            catalogue().cell(Catalogue::PictureMd5, r).toByteArray(),
+            md5(folder.readRaw(QStringLiteral("gfx/skills/") + fromAnsi(catalogue().cell(Catalogue::Picture, r)))));
 }
 
 // The share page's catalogue: pieces of consecutive skill numbers, every skill in exactly one, each
@@ -758,7 +803,8 @@ TEST(Synth, TheSharePageCatalogueComesInPiecesOfConsecutiveNumbers)
     QTemporaryDir dir;
     const QString src = dir.path() + QStringLiteral("/src");
     const QString tree = dir.path() + QStringLiteral("/tree");
-    ToolRun run = runTool({QStringLiteral("synth"), QStringLiteral("250"), src, QStringLiteral("--with"), demoSource()});
+    ToolRun run =
+        runTool({QStringLiteral("synth"), QStringLiteral("250"), src, QStringLiteral("--with"), demoSource()});
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
     run = runTool({QStringLiteral("pack"), src, tree});
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
@@ -811,8 +857,8 @@ TEST(Pack, KeySignsAReleaseManifestOfEveryFileTakenWhole)
     QFile publicHex(QStringLiteral(BVT_DEMO_KEY_DIR "/public.hex"));
     ASSERT_TRUE(publicHex.open(QIODevice::ReadOnly));
     const QByteArray publicKey = QByteArray::fromHex(publicHex.readAll().trimmed());
-    const auto manifest = verifiedManifest(read(releaseManifestPath()), read(releaseManifestPath() + QStringLiteral(".sig")),
-                                           publicKey);
+    const auto manifest =
+        verifiedManifest(read(releaseManifestPath()), read(releaseManifestPath() + QStringLiteral(".sig")), publicKey);
     ASSERT_TRUE(manifest.has_value());
     EXPECT_EQ(manifest->number, 42);
     EXPECT_EQ(manifest->versions.fullVersion, 1);
@@ -837,4 +883,3 @@ TEST(Pack, KeySignsAReleaseManifestOfEveryFileTakenWhole)
 
 } // namespace
 } // namespace bvt::test
-

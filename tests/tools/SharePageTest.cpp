@@ -58,7 +58,8 @@ QByteArray inflated(const QByteArray &deflated)
     QByteArray out(1 << 20, Qt::Uninitialized);
     uLongf size = uLongf(out.size());
     if (uncompress(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(deflated.constData()),
-                   uLong(deflated.size())) != Z_OK)
+                   uLong(deflated.size()))
+        != Z_OK)
         return {};
     out.resize(qsizetype(size));
     return out;
@@ -80,8 +81,8 @@ void putText(QByteArray &out, const QByteArray &text)
 }
 
 // The content of a code with every filter at its no-filter text.
-QByteArray content(const QByteArray &name, const QByteArray &class1, const QByteArray &class2, const QList<quint64> &numbers,
-                   const QList<QByteArray> &texts)
+QByteArray content(const QByteArray &name, const QByteArray &class1, const QByteArray &class2,
+                   const QList<quint64> &numbers, const QList<QByteArray> &texts)
 {
     QByteArray out(1, char(0xFF));
     putText(out, name);
@@ -110,7 +111,8 @@ struct Reading {
 void PrintTo(const Reading &r, std::ostream *os)
 {
     *os << (r.error.isEmpty() ? "shown " : "refused: " + r.error.toStdString()) << " name=" << r.name.toStdString()
-        << " classes=" << r.class1.toStdString() << "/" << r.class2.toStdString() << " skills=" << r.skills.join(u'|').toStdString();
+        << " classes=" << r.class1.toStdString() << "/" << r.class2.toStdString()
+        << " skills=" << r.skills.join(u'|').toStdString();
 }
 
 // The program's reading of a pasted text, through bvt-tool as a user would run it.
@@ -119,7 +121,8 @@ Reading programReading(const QString &text, const QString &program, const QStrin
     Reading r;
     const QString out = scratch + QStringLiteral("/gelesen.fcd");
     QFile::remove(out);
-    const ToolResult made = runToolCommand({QStringLiteral("from-share-code"), text, out, QStringLiteral("--program"), program});
+    const ToolResult made =
+        runToolCommand({QStringLiteral("from-share-code"), text, out, QStringLiteral("--program"), program});
     if (made.code != 0) {
         r.error = made.err.trimmed();
         if (r.error.startsWith(QLatin1String("error: ")))
@@ -171,10 +174,11 @@ protected:
     static void SetUpTestSuite()
     {
         s_dir = std::make_unique<QTemporaryDir>();
-        const ToolResult packed = runToolCommand({QStringLiteral("pack"), kDemoSource, s_dir->filePath(QStringLiteral("tree"))});
+        const ToolResult packed =
+            runToolCommand({QStringLiteral("pack"), kDemoSource, s_dir->filePath(QStringLiteral("tree"))});
         s_packProblem = packed.code == 0 ? QString() : packed.err;
-        const ToolResult unpacked = runToolCommand(
-            {QStringLiteral("unpack"), s_dir->filePath(QStringLiteral("tree")), s_dir->filePath(QStringLiteral("program"))});
+        const ToolResult unpacked = runToolCommand({QStringLiteral("unpack"), s_dir->filePath(QStringLiteral("tree")),
+                                                    s_dir->filePath(QStringLiteral("program"))});
         if (unpacked.code != 0)
             s_packProblem += unpacked.err;
     }
@@ -213,18 +217,23 @@ protected:
             else
                 list.append(QJsonObject{{QStringLiteral("url"), pageUrl() + QLatin1Char('#') + c.code}});
         }
-        QJsonArray args{QStringLiteral("--headless"), QStringLiteral("--disable-gpu"), QStringLiteral("--disable-quic"),
-                        QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
-                        QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync")};
+        QJsonArray args{QStringLiteral("--headless"),
+                        QStringLiteral("--disable-gpu"),
+                        QStringLiteral("--disable-quic"),
+                        QStringLiteral("--no-first-run"),
+                        QStringLiteral("--disable-background-networking"),
+                        QStringLiteral("--disable-component-update"),
+                        QStringLiteral("--disable-sync")};
         if (::geteuid() == 0)
             args.append(QStringLiteral("--no-sandbox"));
         const QString profile = m_scratch.filePath(QStringLiteral("profile-%1").arg(++m_runs));
         EXPECT_TRUE(QDir().mkpath(profile));
-        const QJsonObject input{{QStringLiteral("chromium"), QStandardPaths::findExecutable(QStringLiteral("chromium"))},
-                                {QStringLiteral("userDataDir"), profile},
-                                {QStringLiteral("args"), args},
-                                {QStringLiteral("cases"), list},
-                                {QStringLiteral("shots"), shots}};
+        const QJsonObject input{
+            {QStringLiteral("chromium"), QStandardPaths::findExecutable(QStringLiteral("chromium"))},
+            {QStringLiteral("userDataDir"), profile},
+            {QStringLiteral("args"), args},
+            {QStringLiteral("cases"), list},
+            {QStringLiteral("shots"), shots}};
         const QString inputFile = m_scratch.filePath(QStringLiteral("input.json"));
         QFile file(inputFile);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -274,7 +283,9 @@ QByteArray twentySkills()
     QList<quint64> numbers;
     for (quint64 n = 101; numbers.size() < 20; n += 3)
         numbers << n;
-    return content("Grimm der Gro\xDF" "e", "Krieger", "M\xF6nch", numbers, {});
+    return content("Grimm der Gro\xDF"
+                   "e",
+                   "Krieger", "M\xF6nch", numbers, {});
 }
 
 TEST_P(SharePage, ThePageAndTheProgramReadEveryCodeOfTheTableAlike)
@@ -283,14 +294,18 @@ TEST_P(SharePage, ThePageAndTheProgramReadEveryCodeOfTheTableAlike)
     ASSERT_EQ(inflated(QByteArray::fromBase64(good.mid(5).toLatin1(), QByteArray::Base64UrlEncoding)), twentySkills());
     std::vector<Case> cases = {
         {"twenty demo skills", good},
-        {"a number the catalogue lacks and a text", shareCodeFromContent(content("Wanderer", "Magier", "Keine", {101, 150, 99999},
-                                                                                 {"Unbekannte Kunst", "Gr\xFCn & <b>fett</b>"}))},
+        {"a number the catalogue lacks and a text",
+         shareCodeFromContent(
+             content("Wanderer", "Magier", "Keine", {101, 150, 99999}, {"Unbekannte Kunst", "Gr\xFCn & <b>fett</b>"}))},
         {"nothing at all", shareCodeFromContent(content("", "", "", {}, {}))},
-        {"None beside a text that is no number", shareCodeFromContent(content("N", "Krieger", "Keine", {}, {"None", "4711", "Schlag"}))},
-        {"None beside a catalogue number as text", shareCodeFromContent(content("N", "Krieger", "Keine", {}, {"None", "101"}))},
+        {"None beside a text that is no number",
+         shareCodeFromContent(content("N", "Krieger", "Keine", {}, {"None", "4711", "Schlag"}))},
+        {"None beside a catalogue number as text",
+         shareCodeFromContent(content("N", "Krieger", "Keine", {}, {"None", "101"}))},
         {"None beside a negative number", shareCodeFromContent(content("N", "Krieger", "Keine", {}, {"None", "-5"}))},
         {"a name ending in a blank", shareCodeFromContent(content("Grimm ", "Krieger", "Keine", {}, {}))},
-        {"a skill text starting with a blank", shareCodeFromContent(content("Grimm", "Krieger", "Keine", {}, {" Hieb"}))},
+        {"a skill text starting with a blank",
+         shareCodeFromContent(content("Grimm", "Krieger", "Keine", {}, {" Hieb"}))},
         {"a carriage return in a class", shareCodeFromContent(content("Grimm", "Krie\rger", "Keine", {}, {}))},
         {"wrapped by a forum", good.left(30) + QStringLiteral("%20%0A") + good.mid(30)},
         {"a letter more", good + QStringLiteral("A")},
@@ -310,8 +325,11 @@ TEST_P(SharePage, ThePageAndTheProgramReadEveryCodeOfTheTableAlike)
     // Codes that inflate past the limit: a byte past it, and a gigabyte of zeros (about a megabyte
     // of code, which the page must stop inflating at 4 MiB).
     cases.push_back({"one byte past the content limit", shareCodeFromContent(QByteArray(kMaxShareContent + 1, 'a'))});
-    cases.push_back({"a gigabyte of zeros", QStringLiteral("BVT1:") + QString::fromLatin1(deflatedZeros(qint64(1) << 30).toBase64(
-                                                                     QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))});
+    cases.push_back(
+        {"a gigabyte of zeros",
+         QStringLiteral("BVT1:")
+             + QString::fromLatin1(deflatedZeros(qint64(1) << 30)
+                                       .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))});
 
     const QJsonObject run = drive(cases);
     const QJsonArray results = run[QStringLiteral("results")].toArray();
@@ -319,8 +337,8 @@ TEST_P(SharePage, ThePageAndTheProgramReadEveryCodeOfTheTableAlike)
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
         const QString link = pageUrl() + QLatin1Char('#') + cases[i].code;
-        const Reading program = programReading(cases[i].code.size() > 1024 * 1024 ? cases[i].code : link, this->program(),
-                                               m_scratch.path());
+        const Reading program = programReading(cases[i].code.size() > 1024 * 1024 ? cases[i].code : link,
+                                               this->program(), m_scratch.path());
         EXPECT_EQ(pageReading(results[qsizetype(i)].toObject()), program);
     }
     // The hostile codes are refused, each with the message of the share-code tests.
@@ -333,29 +351,39 @@ TEST_P(SharePage, ThePageAndTheProgramReadEveryCodeOfTheTableAlike)
 
 TEST_P(SharePage, ACharacterShowsItsSkillsByAttributeWithPicturesRangesAndCostsAndOpensInBrevant)
 {
-    const QString code = shareCodeFromContent(content("Grimm der Gro\xDF" "e", "Krieger", "M\xF6nch", {101, 102, 103}, {"Fremd"}));
-    const QString shots = QStringLiteral(BVT_BINARY_DIR "/share-page-shots/") + QString::fromLatin1(TreeService::name(GetParam()));
+    const QString code = shareCodeFromContent(content("Grimm der Gro\xDF"
+                                                      "e",
+                                                      "Krieger", "M\xF6nch", {101, 102, 103}, {"Fremd"}));
+    const QString shots =
+        QStringLiteral(BVT_BINARY_DIR "/share-page-shots/") + QString::fromLatin1(TreeService::name(GetParam()));
     ASSERT_TRUE(QDir().mkpath(shots));
     const QString url = pageUrl() + QLatin1Char('#') + code;
     const QJsonObject run = drive({{"demo character", code}},
-                                  {QJsonObject{{QStringLiteral("url"), url}, {QStringLiteral("width"), 1280},
-                                               {QStringLiteral("height"), 900}, {QStringLiteral("path"), shots + QStringLiteral("/desktop.png")}},
-                                   QJsonObject{{QStringLiteral("url"), url}, {QStringLiteral("width"), 390},
-                                               {QStringLiteral("height"), 844}, {QStringLiteral("path"), shots + QStringLiteral("/phone.png")}}});
+                                  {QJsonObject{{QStringLiteral("url"), url},
+                                               {QStringLiteral("width"), 1280},
+                                               {QStringLiteral("height"), 900},
+                                               {QStringLiteral("path"), shots + QStringLiteral("/desktop.png")}},
+                                   QJsonObject{{QStringLiteral("url"), url},
+                                               {QStringLiteral("width"), 390},
+                                               {QStringLiteral("height"), 844},
+                                               {QStringLiteral("path"), shots + QStringLiteral("/phone.png")}}});
     const QJsonObject shown = run[QStringLiteral("results")].toArray().at(0).toObject();
-    ASSERT_EQ(shown[QStringLiteral("state")].toString(), QStringLiteral("gezeigt")) << shown[QStringLiteral("error")].toString().toStdString();
+    ASSERT_EQ(shown[QStringLiteral("state")].toString(), QStringLiteral("gezeigt"))
+        << shown[QStringLiteral("error")].toString().toStdString();
     EXPECT_EQ(shown[QStringLiteral("name")].toString(), QString::fromUtf8("Grimm der Große"));
     // Skills grouped by attribute in the catalogue's order (Schwertkunst, Taktik, Stärke), unknown ones last.
     EXPECT_EQ(shown[QStringLiteral("groups")].toArray(),
               (QJsonArray{QStringLiteral("Schwertkunst"), QStringLiteral("Taktik"), QString::fromUtf8("Stärke"),
                           QStringLiteral("Nicht im Katalog")}));
-    EXPECT_EQ(shown[QStringLiteral("skills")].toArray(), (QJsonArray{QStringLiteral("Wuchtiger Hieb"), QStringLiteral("Schildwall"),
-                                                                     QStringLiteral("Kriegsschrei"), QStringLiteral("Fremd")}));
+    EXPECT_EQ(shown[QStringLiteral("skills")].toArray(),
+              (QJsonArray{QStringLiteral("Wuchtiger Hieb"), QStringLiteral("Schildwall"),
+                          QStringLiteral("Kriegsschrei"), QStringLiteral("Fremd")}));
     // The value ranges as the program marks them, the design's cost icons, the pictures loaded.
     EXPECT_EQ(shown[QStringLiteral("ranges")].toArray(),
-              (QJsonArray{QStringLiteral("+5..20"), QStringLiteral("3..12"), QStringLiteral("5..11"), QStringLiteral("20..40%"),
-                          QStringLiteral("+1..3")}));
-    EXPECT_EQ(shown[QStringLiteral("costIcons")].toArray().at(0).toString(), QStringLiteral("../design/skills_info_adrenaline.jpg"));
+              (QJsonArray{QStringLiteral("+5..20"), QStringLiteral("3..12"), QStringLiteral("5..11"),
+                          QStringLiteral("20..40%"), QStringLiteral("+1..3")}));
+    EXPECT_EQ(shown[QStringLiteral("costIcons")].toArray().at(0).toString(),
+              QStringLiteral("../design/skills_info_adrenaline.jpg"));
     EXPECT_TRUE(shown[QStringLiteral("picturesLoaded")].toBool());
     // "In Brevant öffnen" is the brevant: address of the same code, which the program opens.
     EXPECT_EQ(shown[QStringLiteral("open")].toString(), QStringLiteral("brevant:") + code);
@@ -366,7 +394,9 @@ TEST_P(SharePage, ACharacterShowsItsSkillsByAttributeWithPicturesRangesAndCostsA
 }
 
 INSTANTIATE_TEST_SUITE_P(, SharePage, ::testing::Values(Kind::Sample, Kind::Nginx),
-                         [](const ::testing::TestParamInfo<Kind> &tested) { return std::string(TreeService::name(tested.param)); });
+                         [](const ::testing::TestParamInfo<Kind> &tested) {
+                             return std::string(TreeService::name(tested.param));
+                         });
 
 } // namespace
 } // namespace bvt::test

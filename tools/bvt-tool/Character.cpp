@@ -55,7 +55,9 @@ std::optional<CharacterArgs> parseArgs(const QStringList &args, QTextStream &err
 
 void printCharacter(const CharacterData &data, QTextStream &out)
 {
-    const auto line = [&out](const QString &key, const QByteArray &value) { out << key << '=' << fromAnsi(value) << '\n'; };
+    const auto line = [&out](const QString &key, const QByteArray &value) {
+        out << key << '=' << fromAnsi(value) << '\n';
+    };
     line(QStringLiteral("name"), data.name);
     line(QStringLiteral("class1"), data.class1);
     line(QStringLiteral("class2"), data.class2);

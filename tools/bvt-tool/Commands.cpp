@@ -45,21 +45,35 @@ const std::map<QString, Entry> &commands()
         {QStringLiteral("scramble"), {scramble, "scramble IN OUT      plain INI file -> data-file form"}},
         {QStringLiteral("unscramble"), {unscramble, "unscramble IN OUT    data file -> plain INI file"}},
         {QStringLiteral("check"), {check, "check FOLDER         load a program folder as the program does"}},
-        {QStringLiteral("diff"), {diff, "diff OLD NEW [--raw]  skill changes between two program folders or skills files\n"
-                                        "                       (added=N, removed=N, changed=N COLUMN; exit 0 none, 1 some, 2 error)"}},
-        {QStringLiteral("pack"), {pack, "pack SRC OUT [--program-files DIR --key KEYDIR] [--tools-url URL] [--skilldb-url URL] [--overlay DIR]\n"
-                                        "                       build the service tree (OUT/bvt/, OUT/skilldb/) from plain sources"}},
-        {QStringLiteral("unpack"), {unpack, "unpack TREE FOLDER   lay out a program folder from a packed tree, as a finished update leaves it"}},
-        {QStringLiteral("icon"), {icon, "icon FOLDER [NAME]   draw the program icon as FOLDER/<N>x<N>/apps/NAME.png (hicolor sizes)"}},
-        {QStringLiteral("synth"), {synth, "synth N OUT [--with SRC]  write a synthetic catalogue of N skills as plain sources"}},
-        {QStringLiteral("character"), {character, "character FILE [--program FOLDER] [--raw]  print a character file as the editor loads it"}},
-        {QStringLiteral("search"), {search, "search FOLDER TEXT [--raw]  the skills whose name or description contains TEXT"}},
-        {QStringLiteral("library"), {library, "library FOLDER [--search TEXT] [--program F] [--raw]  the characters below FOLDER that the library's search finds\n"
-                                              "                       (character=PATH sorted by path; exit 0 some, 1 none, 2 error)"}},
-        {QStringLiteral("share-code"), {shareCode, "share-code FILE [--program FOLDER] [--raw]  print the share code of a character file"}},
-        {QStringLiteral("from-share-code"), {fromShareCode, "from-share-code CODE OUT [--program FOLDER] [--raw]  write the character of a share code (CODE - reads stdin)"}},
+        {QStringLiteral("diff"),
+         {diff, "diff OLD NEW [--raw]  skill changes between two program folders or skills files\n"
+                "                       (added=N, removed=N, changed=N COLUMN; exit 0 none, 1 some, 2 error)"}},
+        {QStringLiteral("pack"),
+         {pack,
+          "pack SRC OUT [--program-files DIR --key KEYDIR] [--tools-url URL] [--skilldb-url URL] [--overlay DIR]\n"
+          "                       build the service tree (OUT/bvt/, OUT/skilldb/) from plain sources"}},
+        {QStringLiteral("unpack"),
+         {unpack, "unpack TREE FOLDER   lay out a program folder from a packed tree, as a finished update leaves it"}},
+        {QStringLiteral("icon"),
+         {icon, "icon FOLDER [NAME]   draw the program icon as FOLDER/<N>x<N>/apps/NAME.png (hicolor sizes)"}},
+        {QStringLiteral("synth"),
+         {synth, "synth N OUT [--with SRC]  write a synthetic catalogue of N skills as plain sources"}},
+        {QStringLiteral("character"),
+         {character, "character FILE [--program FOLDER] [--raw]  print a character file as the editor loads it"}},
+        {QStringLiteral("search"),
+         {search, "search FOLDER TEXT [--raw]  the skills whose name or description contains TEXT"}},
+        {QStringLiteral("library"),
+         {library, "library FOLDER [--search TEXT] [--program F] [--raw]  the characters below FOLDER that the "
+                   "library's search finds\n"
+                   "                       (character=PATH sorted by path; exit 0 some, 1 none, 2 error)"}},
+        {QStringLiteral("share-code"),
+         {shareCode, "share-code FILE [--program FOLDER] [--raw]  print the share code of a character file"}},
+        {QStringLiteral("from-share-code"),
+         {fromShareCode, "from-share-code CODE OUT [--program FOLDER] [--raw]  write the character of a share code "
+                         "(CODE - reads stdin)"}},
         {QStringLiteral("serve"), {serve, "serve TREE [--port N] [--bind ADDRESS]  serve a service tree over HTTP"}},
-        {QStringLiteral("keygen"), {keygen, "keygen FOLDER        make a signing key pair (keep it outside the repository)"}},
+        {QStringLiteral("keygen"),
+         {keygen, "keygen FOLDER        make a signing key pair (keep it outside the repository)"}},
         {QStringLiteral("sign"), {sign, "sign FILE --key FOLDER  write FILE.sig, the signature of FILE"}},
     };
     return table;
@@ -76,7 +90,8 @@ bool readFile(const QString &path, QByteArray *bytes, QTextStream &err)
 {
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        err << "error: cannot read " << path << ": " << (QFileInfo::exists(path) ? file.errorString() : QStringLiteral("no such file")) << "\n";
+        err << "error: cannot read " << path << ": "
+            << (QFileInfo::exists(path) ? file.errorString() : QStringLiteral("no such file")) << "\n";
         return false;
     }
     *bytes = file.readAll();

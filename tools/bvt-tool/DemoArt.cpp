@@ -285,7 +285,8 @@ void drawEmblem(QPainter &p, const QRect &r, const Palette &palette)
     p.setPen(QPen(QColor(0, 0, 0, 170), 1.5));
     p.setBrush(ring);
     p.drawEllipse(outer);
-    const QRectF inner = outer.adjusted(outer.width() * 0.12, outer.height() * 0.12, -outer.width() * 0.12, -outer.height() * 0.12);
+    const QRectF inner =
+        outer.adjusted(outer.width() * 0.12, outer.height() * 0.12, -outer.width() * 0.12, -outer.height() * 0.12);
     QRadialGradient core(inner.center() - QPointF(inner.width() * 0.2, inner.height() * 0.2), inner.width() * 0.8);
     core.setColorAt(0, palette.gradientTop.lighter(150));
     core.setColorAt(1, palette.gradientBottom);
@@ -369,8 +370,9 @@ ButtonColours buttonColours(State state, const Palette &palette)
 void drawButtonBody(QPainter &p, QSize size, const ButtonColours &colours)
 {
     const qreal radius = std::min(5.0, size.height() / 4.0);
-    const QRectF body = QRectF(0, 0, size.width(), size.height()).adjusted(colours.borderWidth / 2, colours.borderWidth / 2,
-                                                                          -colours.borderWidth / 2, -colours.borderWidth / 2);
+    const QRectF body = QRectF(0, 0, size.width(), size.height())
+                            .adjusted(colours.borderWidth / 2, colours.borderWidth / 2, -colours.borderWidth / 2,
+                                      -colours.borderWidth / 2);
     QLinearGradient g(0, 0, 0, size.height());
     g.setColorAt(0, colours.top);
     g.setColorAt(1, colours.bottom);
@@ -378,7 +380,8 @@ void drawButtonBody(QPainter &p, QSize size, const ButtonColours &colours)
     p.setPen(QPen(colours.border, colours.borderWidth));
     p.drawRoundedRect(body, radius, radius);
     p.setPen(QPen(QColor(255, 255, 255, 60), 1));
-    p.drawLine(QPointF(radius + 1, colours.borderWidth + 0.5), QPointF(size.width() - radius - 1, colours.borderWidth + 0.5));
+    p.drawLine(QPointF(radius + 1, colours.borderWidth + 0.5),
+               QPointF(size.width() - radius - 1, colours.borderWidth + 0.5));
 }
 
 // The variant "new" of a button announces something new: the hover colours, a frame and a dot in the
@@ -615,9 +618,15 @@ QString initials(const QString &name)
 
 } // namespace
 
-bool knowsControl(const QByteArray &window, const QByteArray &control) { return findControl(window, control) != nullptr; }
+bool knowsControl(const QByteArray &window, const QByteArray &control)
+{
+    return findControl(window, control) != nullptr;
+}
 
-QSize controlSize(const QByteArray &window, const QByteArray &control) { return requireControl(window, control).rect.size(); }
+QSize controlSize(const QByteArray &window, const QByteArray &control)
+{
+    return requireControl(window, control).rect.size();
+}
 
 QImage draw(const DesignPicture &picture, const Palette &palette)
 {

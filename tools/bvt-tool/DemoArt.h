@@ -19,10 +19,10 @@ struct Palette {
     QColor button1, button2;            // button gradient, normal state
     QColor hover1, hover2;              // button gradient, hover state
     QColor buttonText;
-    QColor off1, off2, offText;         // disabled ("off") pictures
-    QColor panel;                       // style background: the areas where labels sit
-    QColor text;                        // style text colour
-    QString family;                     // font face for every text drawn
+    QColor off1, off2, offText; // disabled ("off") pictures
+    QColor panel;               // style background: the areas where labels sit
+    QColor text;                // style text colour
+    QString family;             // font face for every text drawn
 };
 
 enum class State { Normal, Hover, Off };

@@ -96,8 +96,8 @@ int diff(const QStringList &args, QTextStream &out, QTextStream &err)
         Catalogue before;
         Catalogue after;
         QString problem;
-        if (!loadSkillFile(skillFileOf(files[0]), raw, before, &problem) ||
-            !loadSkillFile(skillFileOf(files[1]), raw, after, &problem)) {
+        if (!loadSkillFile(skillFileOf(files[0]), raw, before, &problem)
+            || !loadSkillFile(skillFileOf(files[1]), raw, after, &problem)) {
             err << "error: cannot read " << printableText(problem) << "\n";
             return 2;
         }

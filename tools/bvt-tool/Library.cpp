@@ -32,7 +32,8 @@ std::optional<LibraryArgs> parseArgs(const QStringList &args, QTextStream &err)
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         const bool takesValue = a == QLatin1String("--search") || a == QLatin1String("--program");
-        if (takesValue && (i + 1 >= args.size() || (a == QLatin1String("--search") ? haveSearch : bool(parsed.program)))) {
+        if (takesValue
+            && (i + 1 >= args.size() || (a == QLatin1String("--search") ? haveSearch : bool(parsed.program)))) {
             err << "error: expected " << kForm << "\n";
             return std::nullopt;
         }

@@ -112,7 +112,8 @@ Destination checkOutput(const QString &out)
 {
     const QFileInfo info(out);
     if (info.isSymLink())
-        throw SystemError(QStringLiteral("%1 is a symbolic link; pack into a new folder and switch the link to it").arg(out));
+        throw SystemError(
+            QStringLiteral("%1 is a symbolic link; pack into a new folder and switch the link to it").arg(out));
     if (!info.exists())
         return Destination::New;
     if (!info.isDir())
@@ -121,7 +122,8 @@ Destination checkOutput(const QString &out)
         QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QString &entry : entries)
         if (entry != QLatin1String("bvt") && entry != QLatin1String("skilldb"))
-            throw SystemError(QStringLiteral("%1 holds %2, which is not part of a service tree; choose an empty folder").arg(out, entry));
+            throw SystemError(QStringLiteral("%1 holds %2, which is not part of a service tree; choose an empty folder")
+                                  .arg(out, entry));
     return entries.isEmpty() ? Destination::New : Destination::Earlier;
 }
 
@@ -135,8 +137,8 @@ public:
         if (!m_dir.isValid())
             throw FileError(m_dir.path(), m_dir.errorString());
         // Readable by a web server running as another user, like any folder made with mkdir.
-        QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                                QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     }
 
     QString path() const { return m_dir.path(); }
@@ -152,8 +154,9 @@ public:
             return;
         }
         if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0)
-            throw FileError(m_out, QStringLiteral("cannot swap the earlier tree for the new one (%1); pack into a new folder")
-                                       .arg(QString::fromLocal8Bit(std::strerror(errno))));
+            throw FileError(m_out,
+                            QStringLiteral("cannot swap the earlier tree for the new one (%1); pack into a new folder")
+                                .arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
 
 private:
@@ -188,14 +191,16 @@ QString registerFont(const QString &path)
 QString findFont(const QString &designFolder, const QByteArray &file)
 {
     if (!isPlainFileName(file))
-        throw SystemError(QStringLiteral("%1/style.ini: the font file \"%2\" must be a plain file name").arg(designFolder, fromAnsi(file)));
+        throw SystemError(QStringLiteral("%1/style.ini: the font file \"%2\" must be a plain file name")
+                              .arg(designFolder, fromAnsi(file)));
     for (const QString &folder : {designFolder, QString::fromLatin1(kSystemFontFolder)}) {
         const QString path = folder + QLatin1Char('/') + fromAnsi(file);
         if (QFileInfo(path).isFile())
             return path;
     }
-    throw SystemError(QStringLiteral("the font file %1 named in %2/style.ini is neither there nor in %3 (package fonts-dejavu-core)")
-                          .arg(fromAnsi(file), designFolder, QString::fromLatin1(kSystemFontFolder)));
+    throw SystemError(
+        QStringLiteral("the font file %1 named in %2/style.ini is neither there nor in %3 (package fonts-dejavu-core)")
+            .arg(fromAnsi(file), designFolder, QString::fromLatin1(kSystemFontFolder)));
 }
 
 QColor styleColour(const IniModel &style, const char *key, int32_t fallback)
@@ -260,7 +265,8 @@ std::vector<DesignSource> readCustomDesigns(const QString &source)
     const QDir custom(source + QStringLiteral("/custom"));
     for (const QString &name : custom.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         if (name != name.toLower() || !isPlainFileName(toAnsi(name)))
-            throw SystemError(QStringLiteral("custom design folder \"%1\": the name must be a plain lower-case name").arg(name));
+            throw SystemError(
+                QStringLiteral("custom design folder \"%1\": the name must be a plain lower-case name").arg(name));
         designs.push_back(readDesign(custom.filePath(name), name));
     }
     return designs;
@@ -273,7 +279,8 @@ void addPicture(PictureSet &set, const QByteArray &file, const DesignPicture &pi
 {
     // The updater makes no sub-folders in the standard design folder, so design files stay flat.
     if (!isPlainFileName(file))
-        throw SystemError(QStringLiteral("picture \"%1\" must be a plain file name in the design folder").arg(fromAnsi(file)));
+        throw SystemError(
+            QStringLiteral("picture \"%1\" must be a plain file name in the design folder").arg(fromAnsi(file)));
     set[file].push_back(picture);
 }
 
@@ -340,8 +347,8 @@ DesignFiles stageDesign(Tree &tree, const DesignSource &design, const PictureSet
             if (art::draw(uses[i], design.palette) != image)
                 throw SystemError(QStringLiteral("\"%1\" is named for %2/%3 and %4/%5, which look different")
                                       .arg(fromAnsi(file), QString::fromLatin1(uses.front().window),
-                                           QString::fromLatin1(uses.front().control), QString::fromLatin1(uses[i].window),
-                                           QString::fromLatin1(uses[i].control)));
+                                           QString::fromLatin1(uses.front().control),
+                                           QString::fromLatin1(uses[i].window), QString::fromLatin1(uses[i].control)));
         out.files.push_back({prefix + file, tree.stage(folder + fromAnsi(file), art::jpegBytes(image))});
     }
     out.files.push_back({prefix + "style.ini", tree.stage(folder + QStringLiteral("style.ini"), design.style)});
@@ -402,11 +409,16 @@ std::vector<SkillRow> readSkillRows(const IniModel &skills)
         bool numeric = false;
         row.number = row.cells[5].toInt(&numeric);
         if (!numeric)
-            throw SystemError(QStringLiteral("skills.txt row %1: the skill number \"%2\" is not a number").arg(r).arg(fromAnsi(row.cells[5])));
+            throw SystemError(QStringLiteral("skills.txt row %1: the skill number \"%2\" is not a number")
+                                  .arg(r)
+                                  .arg(fromAnsi(row.cells[5])));
         if (!numbers.insert(row.number).second)
-            throw SystemError(QStringLiteral("skills.txt row %1: the skill number %2 is used twice").arg(r).arg(row.number));
+            throw SystemError(
+                QStringLiteral("skills.txt row %1: the skill number %2 is used twice").arg(r).arg(row.number));
         if (!row.cells[7].isEmpty() && !isSafeRelativePath(row.cells[7]))
-            throw SystemError(QStringLiteral("skills.txt row %1: the picture name \"%2\" leaves its folder").arg(r).arg(fromAnsi(row.cells[7])));
+            throw SystemError(QStringLiteral("skills.txt row %1: the picture name \"%2\" leaves its folder")
+                                  .arg(r)
+                                  .arg(fromAnsi(row.cells[7])));
         rows.push_back(std::move(row));
     }
     return rows;
@@ -432,8 +444,8 @@ SkillPage skillPage(const SkillRow &row)
 
 // Draws the skill pictures into the skill-database site, writes their MD5 into column 8 of the
 // skill list, and writes one page per skill and the index.
-void writeSkills(const Tree &tree, const std::vector<SkillRow> &rows, IniModel &skills, const std::vector<QByteArray> &classes,
-                 const QString &family)
+void writeSkills(const Tree &tree, const std::vector<SkillRow> &rows, IniModel &skills,
+                 const std::vector<QByteArray> &classes, const QString &family)
 {
     std::map<QByteArray, QByteArray> drawn; // picture name -> MD5
     std::vector<SkillPage> pages;
@@ -482,8 +494,8 @@ void writeSharePageOf(const std::vector<SkillRow> &rows, const IniModel &attribu
     for (const SkillRow &row : rows)
         skills.push_back({row.cells, row.number});
     const art::Palette &p = standard.palette;
-    const SharePageStyle style{p.gradientTop, p.gradientBottom, p.frame,  p.title,          p.button1,
-                               p.button2,     p.buttonText,     p.panel,  p.text,           standard.fontFile, p.family};
+    const SharePageStyle style{p.gradientTop, p.gradientBottom, p.frame, p.title,           p.button1, p.button2,
+                               p.buttonText,  p.panel,          p.text,  standard.fontFile, p.family};
     writeSharePage(skills, attributeOrder(attributes, classNames(classes)), style, sink);
 }
 
@@ -572,7 +584,9 @@ PackResult packServiceTree(const PackOptions &options)
     // A list of the overlay stands in for the source's list of the same name.
     const auto list = [&](const char *name) {
         const QString over = options.overlay + QLatin1Char('/') + QLatin1String(name);
-        return loadPlain(!options.overlay.isEmpty() && QFileInfo(over).isFile() ? over : src + QLatin1Char('/') + QLatin1String(name));
+        return loadPlain(!options.overlay.isEmpty() && QFileInfo(over).isFile()
+                             ? over
+                             : src + QLatin1Char('/') + QLatin1String(name));
     };
 
     // Every source is read before the output is touched, so a bad source leaves an old tree alone.
@@ -609,8 +623,9 @@ PackResult packServiceTree(const PackOptions &options)
         custom.push_back(files.font);
         // A preview in a sub-folder of the design.
         const QByteArray preview = "vorschau/hauptfenster.jpg";
-        custom.push_back({prefix + preview, tree.stage(folder + fromAnsi(preview),
-                                                       art::jpegBytes(art::drawWindowPreview("Main", d.palette, 200)))});
+        custom.push_back(
+            {prefix + preview,
+             tree.stage(folder + fromAnsi(preview), art::jpegBytes(art::drawWindowPreview("Main", d.palette, 200)))});
     }
     IniModel graphics;
     writeGraphicSection(graphics, "Design", design.files);
@@ -627,9 +642,9 @@ PackResult packServiceTree(const PackOptions &options)
     result.customFiles = int(custom.size());
 
     const std::pair<const char *, const IniModel *> lists[] = {
-        {"skilllist.php", &skills},        {"professionlist.php", &classes}, {"attributelist.php", &attributes},
-        {"campaignlist.php", &chapters},   {"graphiclist.php", &graphics},   {"backgroundlist.php", &map},
-        {"languagelist.php", &languages},  {"version.php", &version}};
+        {"skilllist.php", &skills},       {"professionlist.php", &classes}, {"attributelist.php", &attributes},
+        {"campaignlist.php", &chapters},  {"graphiclist.php", &graphics},   {"backgroundlist.php", &map},
+        {"languagelist.php", &languages}, {"version.php", &version}};
     // The signed manifest names every file the program takes whole, by the path it is fetched from.
     ReleaseManifest manifest;
     manifest.number = releaseNumber(options.release);
@@ -646,9 +661,9 @@ PackResult packServiceTree(const PackOptions &options)
     writeSharePageOf(rows, attributes, classes, standard, publish);
 
     if (!programs.bvt.isEmpty()) {
-        for (const auto &[role, bytes] : {std::pair{programFilePath(), programs.bvt},
-                                          std::pair{updaterProgramPath(), programs.update},
-                                          std::pair{recoveryUpdatePath(), programs.update}}) {
+        for (const auto &[role, bytes] :
+             {std::pair{programFilePath(), programs.bvt}, std::pair{updaterProgramPath(), programs.update},
+              std::pair{recoveryUpdatePath(), programs.update}}) {
             publishSigned(tree, QStringLiteral("bvt/") + role, bytes, programs.secretKey);
             manifest.files.insert(role, ReleaseFile{bytes.size(), sha256Hex(bytes)});
         }
@@ -691,7 +706,8 @@ int pack(const QStringList &args, QTextStream &out, QTextStream &err)
         options.*(option->second) = args[++i];
     }
     if (positional.size() != 2) {
-        err << "error: expected pack SRC OUT [--key KEYDIR [--program-files DIR] [--release N]] [--tools-url URL] [--skilldb-url URL] [--overlay DIR]\n";
+        err << "error: expected pack SRC OUT [--key KEYDIR [--program-files DIR] [--release N]] [--tools-url URL] "
+               "[--skilldb-url URL] [--overlay DIR]\n";
         return 2;
     }
     if (!options.programFiles.isEmpty() && options.keyDir.isEmpty()) {

@@ -46,21 +46,36 @@ constexpr size_t kDrainBytes = 1024 * 1024;
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 307: return "Temporary Redirect";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 414: return "URI Too Long";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 307:
+        return "Temporary Redirect";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
+    case 414:
+        return "URI Too Long";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -109,8 +124,8 @@ ServedRequest servedRequest(const httplib::Request &request, bool withHeaders)
 bool hasSessionCookie(const httplib::Request &request)
 {
     for (const auto &[name, value] : request.headers)
-        if (QByteArrayView(name.data(), qsizetype(name.size())).compare("Cookie", Qt::CaseInsensitive) == 0 &&
-            value.find("bvtsession=") != std::string::npos)
+        if (QByteArrayView(name.data(), qsizetype(name.size())).compare("Cookie", Qt::CaseInsensitive) == 0
+            && value.find("bvtsession=") != std::string::npos)
             return true;
     return false;
 }
@@ -127,9 +142,9 @@ ServedRequest fromRequestLine(QByteArrayView line)
 
 QByteArray plainAnswerHead(int status, qsizetype bodySize)
 {
-    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) +
-           "\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(bodySize) +
-           "\r\nConnection: close\r\n\r\n";
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status)
+           + "\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(bodySize)
+           + "\r\nConnection: close\r\n\r\n";
 }
 
 void closeSocket(int fd)
@@ -157,8 +172,10 @@ void addressOf(int fd, bool peer, std::string &ip, int &port)
                          : ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
     char host[NI_MAXHOST];
     char service[NI_MAXSERV];
-    if (got != 0 || ::getnameinfo(reinterpret_cast<sockaddr *>(&address), length, host, sizeof(host), service,
-                                  sizeof(service), NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+    if (got != 0
+        || ::getnameinfo(reinterpret_cast<sockaddr *>(&address), length, host, sizeof(host), service, sizeof(service),
+                         NI_NUMERICHOST | NI_NUMERICSERV)
+               != 0)
         return;
     ip = host;
     port = std::atoi(service);
@@ -170,13 +187,9 @@ class HeadFirstStream : public httplib::Stream {
 public:
     HeadFirstStream(int fd, std::string head, int readTimeoutMs, int writeTimeoutMs)
         : m_fd(fd), m_head(std::move(head)), m_readTimeoutMs(readTimeoutMs), m_writeTimeoutMs(writeTimeoutMs)
-    {
-    }
+    {}
 
-    bool is_readable() const override
-    {
-        return m_offset < m_head.size() || waitFor(m_fd, POLLIN, m_readTimeoutMs);
-    }
+    bool is_readable() const override { return m_offset < m_head.size() || waitFor(m_fd, POLLIN, m_readTimeoutMs); }
     bool is_writable() const override { return waitFor(m_fd, POLLOUT, m_writeTimeoutMs); }
 
     ssize_t read(char *ptr, size_t size) override
@@ -225,7 +238,8 @@ public:
     using RefusalHandler = std::function<void(const ServedRequest &refused)>;
 
     HeadReader(HeadHandler onHead, RefusalHandler onRefused)
-        : m_onHead(std::move(onHead)), m_onRefused(std::move(onRefused)), m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+        : m_onHead(std::move(onHead)), m_onRefused(std::move(onRefused)),
+          m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
     {
         m_thread = std::thread([this] { run(); });
     }
@@ -341,18 +355,25 @@ private:
         if (readable) {
             char chunk[16 * 1024];
             const ssize_t got = ::recv(c.fd, chunk, sizeof(chunk), MSG_DONTWAIT);
-            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR) ||
-                (c.draining && (c.drained += size_t(std::max<ssize_t>(got, 0))) > kDrainBytes)) {
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)
+                || (c.draining && (c.drained += size_t(std::max<ssize_t>(got, 0))) > kDrainBytes)) {
                 closeSocket(c.fd);
                 return false;
             }
             if (got > 0 && !c.draining) {
                 c.head.append(chunk, size_t(got));
                 switch (scan(c)) {
-                case HeadState::Incomplete: break;
-                case HeadState::Complete: m_onHead(c.fd, std::move(c.head)); return false;
-                case HeadState::TooLongRequestLine: refuse(c, 414, now); return true;
-                case HeadState::TooManyHeaders: refuse(c, 431, now); return true;
+                case HeadState::Incomplete:
+                    break;
+                case HeadState::Complete:
+                    m_onHead(c.fd, std::move(c.head));
+                    return false;
+                case HeadState::TooLongRequestLine:
+                    refuse(c, 414, now);
+                    return true;
+                case HeadState::TooManyHeaders:
+                    refuse(c, 431, now);
+                    return true;
                 }
             }
         }
@@ -384,13 +405,13 @@ private:
                 c.scanned = lineEnd;
                 return HeadState::Complete;
             }
-            if (++c.headerLines > SampleServer::MaxHeaderLines ||
-                qsizetype(lineEnd - c.requestLineEnd) > SampleServer::MaxHeaderBytes)
+            if (++c.headerLines > SampleServer::MaxHeaderLines
+                || qsizetype(lineEnd - c.requestLineEnd) > SampleServer::MaxHeaderBytes)
                 return HeadState::TooManyHeaders;
         }
         if (c.requestLineEnd == 0)
             return qsizetype(c.head.size()) > SampleServer::MaxRequestLineBytes ? HeadState::TooLongRequestLine
-                                                                                 : HeadState::Incomplete;
+                                                                                : HeadState::Incomplete;
         if (qsizetype(c.requestLineEnd) > SampleServer::MaxRequestLineBytes)
             return HeadState::TooLongRequestLine;
         if (qsizetype(c.head.size() - c.requestLineEnd) > SampleServer::MaxHeaderBytes)
@@ -540,8 +561,8 @@ struct BodyPlan {
             plan.end = qMin(plan.end, fault.stallAfterBytes);
         if (fault.closeAfterBytes >= 0)
             plan.end = qMin(plan.end, fault.closeAfterBytes);
-        plan.stall = fault.stallAfterBytes >= 0 &&
-                     (fault.closeAfterBytes < 0 || fault.stallAfterBytes < fault.closeAfterBytes);
+        plan.stall =
+            fault.stallAfterBytes >= 0 && (fault.closeAfterBytes < 0 || fault.stallAfterBytes < fault.closeAfterBytes);
         return plan;
     }
 };
@@ -743,7 +764,8 @@ private:
         }
         a.fault = fault;
         if (!hasSession)
-            a.headers.append({QByteArray("Set-Cookie"), "bvtsession=s" + QByteArray::number(++m_sessions) + "; Path=/"});
+            a.headers.append(
+                {QByteArray("Set-Cookie"), "bvtsession=s" + QByteArray::number(++m_sessions) + "; Path=/"});
         return a;
     }
 
@@ -871,9 +893,9 @@ private:
     std::atomic<int> m_sessions = 0;
 };
 
-SampleServer::SampleServer(const QString &tree, QObject *parent) : QObject(parent), m_engine(std::make_unique<Engine>(tree))
-{
-}
+SampleServer::SampleServer(const QString &tree, QObject *parent)
+    : QObject(parent), m_engine(std::make_unique<Engine>(tree))
+{}
 
 SampleServer::~SampleServer() = default;
 

@@ -20,7 +20,7 @@ namespace bvt::tool {
 // One request as the server saw it.
 struct ServedRequest {
     QByteArray method;
-    QByteArray target; // path with query, as sent
+    QByteArray target;                            // path with query, as sent
     QList<QPair<QByteArray, QByteArray>> headers; // only while SampleServer::setRecordHeaders(true)
     int status = 0;
     // The first header of that name (case ignored); empty when there is none.

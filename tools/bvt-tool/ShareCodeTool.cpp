@@ -35,7 +35,8 @@ std::optional<ShareArgs> parseArgs(const QStringList &args, int positional, cons
             parsed.raw = true;
         } else if (a == QLatin1String("--program") && i + 1 < args.size() && !parsed.program) {
             parsed.program = args[++i];
-        } else if ((a.startsWith(QLatin1String("--")) && a != QLatin1String("-")) || parsed.positional.size() == positional) {
+        } else if ((a.startsWith(QLatin1String("--")) && a != QLatin1String("-"))
+                   || parsed.positional.size() == positional) {
             err << "error: unexpected argument " << a << "; expected " << form << "\n";
             return std::nullopt;
         } else {

@@ -61,15 +61,16 @@ QByteArray styleSheet(const SharePageStyle &style)
 {
     QByteArray css = pageAsset(QStringLiteral("code.css"));
     const std::pair<const char *, QColor> colours[] = {
-        {"{{top}}", style.gradientTop},   {"{{bottom}}", style.gradientBottom}, {"{{frame}}", style.frame},
-        {"{{title}}", style.title},       {"{{button1}}", style.button1},       {"{{button2}}", style.button2},
-        {"{{buttontext}}", style.buttonText}, {"{{panel}}", style.panel},       {"{{text}}", style.text}};
+        {"{{top}}", style.gradientTop},       {"{{bottom}}", style.gradientBottom}, {"{{frame}}", style.frame},
+        {"{{title}}", style.title},           {"{{button1}}", style.button1},       {"{{button2}}", style.button2},
+        {"{{buttontext}}", style.buttonText}, {"{{panel}}", style.panel},           {"{{text}}", style.text}};
     for (const auto &[marker, colour] : colours)
         css.replace(marker, colour.name().toLatin1());
     // The file name comes from the design's style file: only a plain name goes into the sheet.
     QByteArray font = style.fontFile;
     const bool plain = !font.isEmpty() && std::all_of(font.begin(), font.end(), [](char ch) {
-        return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '.' || ch == '-' || ch == '_';
+        return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '.'
+               || ch == '-' || ch == '_';
     });
     css.replace("{{font}}", plain ? "../design/" + font : QByteArray("none"));
     QString family = style.fontFamily;
@@ -94,7 +95,8 @@ void writeSharePage(const std::vector<ShareSkill> &skills, const std::vector<QBy
         byNumber.push_back(&skill);
     std::stable_sort(byNumber.begin(), byNumber.end(),
                      [](const ShareSkill *a, const ShareSkill *b) { return a->number < b->number; });
-    const size_t pieceSkills = std::max<size_t>(kSharePieceSkills, (byNumber.size() + kMaxSharePieces - 1) / kMaxSharePieces);
+    const size_t pieceSkills =
+        std::max<size_t>(kSharePieceSkills, (byNumber.size() + kMaxSharePieces - 1) / kMaxSharePieces);
     QJsonArray starts;
     for (size_t first = 0, piece = 0; first < byNumber.size(); first += pieceSkills, ++piece) {
         QJsonArray rows;
@@ -115,8 +117,9 @@ void writeSharePage(const std::vector<ShareSkill> &skills, const std::vector<QBy
     static const char *const costNames[] = {"Unterhalt", "Energie", "Aktivierung", "Wiederaufladung", "Adrenalin"};
     QJsonArray costs;
     for (int column = kFirstCostColumn; column <= kLastCostColumn; ++column)
-        costs.append(QJsonObject{{QStringLiteral("name"), QString::fromUtf8(costNames[column - kFirstCostColumn])},
-                                 {QStringLiteral("icon"), QStringLiteral("../design/") + QString::fromLatin1(costIconFileName(column))}});
+        costs.append(QJsonObject{
+            {QStringLiteral("name"), QString::fromUtf8(costNames[column - kFirstCostColumn])},
+            {QStringLiteral("icon"), QStringLiteral("../design/") + QString::fromLatin1(costIconFileName(column))}});
     const QJsonObject index{
         {QStringLiteral("pieces"), starts},
         {QStringLiteral("attributes"), attributeOrder},

@@ -29,11 +29,12 @@ bool makeKeyPair(const QString &folder, QString *error)
     QByteArray pk(crypto_sign_PUBLICKEYBYTES, Qt::Uninitialized);
     QByteArray sk(crypto_sign_SECRETKEYBYTES, Qt::Uninitialized);
     crypto_sign_keypair(reinterpret_cast<unsigned char *>(pk.data()), reinterpret_cast<unsigned char *>(sk.data()));
-    const bool ok = writeText(QDir(folder).filePath(QStringLiteral("secret.hex")), sk.toHex() + '\n', error) &&
-                    writeText(QDir(folder).filePath(QStringLiteral("public.hex")), pk.toHex() + '\n', error);
+    const bool ok = writeText(QDir(folder).filePath(QStringLiteral("secret.hex")), sk.toHex() + '\n', error)
+                    && writeText(QDir(folder).filePath(QStringLiteral("public.hex")), pk.toHex() + '\n', error);
     sodium_memzero(sk.data(), size_t(sk.size()));
     if (ok)
-        QFile::setPermissions(QDir(folder).filePath(QStringLiteral("secret.hex")), QFile::ReadOwner | QFile::WriteOwner);
+        QFile::setPermissions(QDir(folder).filePath(QStringLiteral("secret.hex")),
+                              QFile::ReadOwner | QFile::WriteOwner);
     return ok;
 }
 
@@ -59,7 +60,8 @@ QByteArray signDetached(const QByteArray &data, const QByteArray &secretKey)
         return {};
     QByteArray sig(crypto_sign_BYTES, Qt::Uninitialized);
     crypto_sign_detached(reinterpret_cast<unsigned char *>(sig.data()), nullptr,
-                         reinterpret_cast<const unsigned char *>(data.constData()), static_cast<unsigned long long>(data.size()),
+                         reinterpret_cast<const unsigned char *>(data.constData()),
+                         static_cast<unsigned long long>(data.size()),
                          reinterpret_cast<const unsigned char *>(secretKey.constData()));
     return sig;
 }

@@ -52,11 +52,14 @@ QByteArray skillPageHtml(const SkillPage &page)
         html += QStringLiteral("<p><img src=\"%1\" width=\"65\" height=\"65\" alt=\"%2\"></p>\n")
                     .arg(pictureUrl(page.picture), page.name.toHtmlEscaped());
     html += QStringLiteral("<table>\n");
-    const std::pair<const char *, QString> rows[] = {
-        {"Nummer", QString::number(page.number)}, {"Klasse", page.className}, {"Attribut", page.attribute},
-        {"Typ", page.type}, {"Kapitel", page.chapter}};
+    const std::pair<const char *, QString> rows[] = {{"Nummer", QString::number(page.number)},
+                                                     {"Klasse", page.className},
+                                                     {"Attribut", page.attribute},
+                                                     {"Typ", page.type},
+                                                     {"Kapitel", page.chapter}};
     for (const auto &[label, value] : rows)
-        html += QStringLiteral("<tr><th>%1</th><td>%2</td></tr>\n").arg(QString::fromUtf8(label), value.toHtmlEscaped());
+        html +=
+            QStringLiteral("<tr><th>%1</th><td>%2</td></tr>\n").arg(QString::fromUtf8(label), value.toHtmlEscaped());
     html += QStringLiteral("</table>\n<p>%1</p>\n").arg(highlightedDescription(page.description));
     if (!page.costs.empty()) {
         html += QStringLiteral("<h2>Kosten</h2>\n<ul>\n");
@@ -71,11 +74,13 @@ QByteArray skillPageHtml(const SkillPage &page)
 QByteArray skillIndexHtml(const std::vector<SkillPage> &pages)
 {
     QString html = head(QStringLiteral("Brevant-Fertigkeitendatenbank"));
-    html += QStringLiteral("<h1>Brevant-Fertigkeitendatenbank</h1>\n<p>%1 Fertigkeiten</p>\n<table>\n"
-                           "<tr><th>Nummer</th><th>Name</th><th>Klasse</th><th>Attribut</th><th>Typ</th><th>Kapitel</th></tr>\n")
+    html += QStringLiteral(
+                "<h1>Brevant-Fertigkeitendatenbank</h1>\n<p>%1 Fertigkeiten</p>\n<table>\n"
+                "<tr><th>Nummer</th><th>Name</th><th>Klasse</th><th>Attribut</th><th>Typ</th><th>Kapitel</th></tr>\n")
                 .arg(pages.size());
     for (const SkillPage &page : pages)
-        html += QStringLiteral("<tr><td>%1</td><td><a href=\"%2\">%3</a></td><td>%4</td><td>%5</td><td>%6</td><td>%7</td></tr>\n")
+        html += QStringLiteral(
+                    "<tr><td>%1</td><td><a href=\"%2\">%3</a></td><td>%4</td><td>%5</td><td>%6</td><td>%7</td></tr>\n")
                     .arg(QString::number(page.number), skillPageName(page.number), page.name.toHtmlEscaped(),
                          page.className.toHtmlEscaped(), page.attribute.toHtmlEscaped(), page.type.toHtmlEscaped(),
                          page.chapter.toHtmlEscaped());

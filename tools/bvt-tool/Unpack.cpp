@@ -71,10 +71,13 @@ UnpackResult unpackProgramFolder(const QString &tree, const QString &folder)
         const auto graphicsFile = OpenDataIni(root + QString(files::GraphicsList));
         plan = readUpdatePlan(*skillsFile, *graphicsFile);
     }
-    result.pictures = copyList(plan.pictures, skillDb + QStringLiteral("images/skills/"), root + QString(files::SkillPictureFolder));
-    result.designFiles = copyList(plan.fonts, service + QStringLiteral("design/"), root + QString(files::StandardDesignFolder))
-                         + copyList(plan.designs, service + QStringLiteral("design/"), root + QString(files::StandardDesignFolder));
-    result.customFiles = copyList(plan.customs, service + QStringLiteral("custom/"), root + QString(files::CustomDesignFolder));
+    result.pictures =
+        copyList(plan.pictures, skillDb + QStringLiteral("images/skills/"), root + QString(files::SkillPictureFolder));
+    result.designFiles =
+        copyList(plan.fonts, service + QStringLiteral("design/"), root + QString(files::StandardDesignFolder))
+        + copyList(plan.designs, service + QStringLiteral("design/"), root + QString(files::StandardDesignFolder));
+    result.customFiles =
+        copyList(plan.customs, service + QStringLiteral("custom/"), root + QString(files::CustomDesignFolder));
     return result;
 }
 

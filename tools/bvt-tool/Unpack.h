@@ -11,8 +11,8 @@
 namespace bvt::tool {
 
 struct UnpackResult {
-    int lists = 0;    // res/ files, res/info.txt included
-    int pictures = 0; // gfx/skills/
+    int lists = 0;       // res/ files, res/info.txt included
+    int pictures = 0;    // gfx/skills/
     int designFiles = 0; // gfx/design/: design and font lists
     int customFiles = 0; // gfx/custom/
 };

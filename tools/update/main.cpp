@@ -35,10 +35,7 @@ const QString StartsFile = QStringLiteral("update.starts");
 constexpr int StartLimit = 5;
 constexpr qint64 StartWindowMs = 60000;
 
-void say(const QString &text)
-{
-    std::fputs(text.toLocal8Bit().append('\n').constData(), stderr);
-}
+void say(const QString &text) { std::fputs(text.toLocal8Bit().append('\n').constData(), stderr); }
 
 // Until the running program has let go of the single-instance lock; after the bound, go on anyway.
 void waitUntilProgramEnded()
@@ -62,8 +59,8 @@ QFile::Permissions programPermissions(const QString &oldProgram)
                                            | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     const QFileInfo old(oldProgram);
     const QFile::Permissions kept = old.exists()
-        ? old.permissions() & classes
-        : QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+                                        ? old.permissions() & classes
+                                        : QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
     return kept | owner;
 }
 
@@ -147,7 +144,8 @@ void recordPendingState(const QDir &folder)
     std::error_code error;
     std::filesystem::rename(nativePath(pending), nativePath(folder.filePath(InstalledState)), error);
     if (error)
-        say(QStringLiteral("Die neue Version konnte nicht eingetragen werden: %1").arg(QString::fromLocal8Bit(error.message())));
+        say(QStringLiteral("Die neue Version konnte nicht eingetragen werden: %1")
+                .arg(QString::fromLocal8Bit(error.message())));
 }
 
 bool startProgram(const QDir &folder, QString *error)

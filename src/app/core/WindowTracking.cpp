@@ -40,7 +40,10 @@ MainDecision decideCreate(const WindowTracking &tracking, bool listsLoaded)
     return listsLoaded ? proceed() : refuse("ErrorLists");
 }
 
-MainDecision decideLoad(const WindowTracking &tracking, bool listsLoaded) { return decideCreate(tracking, listsLoaded); }
+MainDecision decideLoad(const WindowTracking &tracking, bool listsLoaded)
+{
+    return decideCreate(tracking, listsLoaded);
+}
 
 MainDecision decideOpenFile(const WindowTracking &tracking, const QString &path)
 {

@@ -40,7 +40,7 @@ inline constexpr RgbColour kRangeColour{0, 221, 0};
 
 // ---- Cost icons ----
 
-inline constexpr int kFirstCostColumn = Catalogue::Upkeep;   // 9
+inline constexpr int kFirstCostColumn = Catalogue::Upkeep;    // 9
 inline constexpr int kLastCostColumn = Catalogue::Adrenaline; // 13
 
 // Icon file and hint key of a cost column 9..13.

@@ -162,10 +162,7 @@ bool FilterMatch::passes(const Catalogue &cat, int row) const
     return m_search.isEmpty() || m_search.matches(cat, row);
 }
 
-bool rowPasses(const Catalogue &cat, int row, const FilterTexts &boxes)
-{
-    return FilterMatch(boxes).passes(cat, row);
-}
+bool rowPasses(const Catalogue &cat, int row, const FilterTexts &boxes) { return FilterMatch(boxes).passes(cat, row); }
 
 AttributeRefill FillAttributeFilter(const QByteArray &boxText, QByteArrayView classText, const Catalogue &cat)
 {
@@ -192,13 +189,15 @@ AttributeRefill FillAttributeFilter(const QByteArray &boxText, QByteArrayView cl
 
 std::optional<std::vector<int>> passingRows(const Catalogue &cat, const FilterTexts &boxes, const PassHooks &hooks)
 {
-    return runPass(cat, cat.rowCount(), [](int i) { return i; }, boxes, hooks);
+    return runPass(
+        cat, cat.rowCount(), [](int i) { return i; }, boxes, hooks);
 }
 
 std::optional<std::vector<int>> passingCandidates(const Catalogue &cat, std::span<const int> candidates,
                                                   const FilterTexts &boxes, const PassHooks &hooks)
 {
-    return runPass(cat, int(candidates.size()), [&](int i) { return candidates[size_t(i)]; }, boxes, hooks);
+    return runPass(
+        cat, int(candidates.size()), [&](int i) { return candidates[size_t(i)]; }, boxes, hooks);
 }
 
 } // namespace bvt

@@ -80,10 +80,7 @@ QByteArrayView SkillGridModel::cellBytes(int gridRow, int gridColumn) const
     return m_catalogue.cell(sourceColumn(gridColumn), row);
 }
 
-void SkillGridModel::sortByColumn(int gridColumn)
-{
-    setRows(sortRowsForColumn(m_catalogue, m_rows, gridColumn));
-}
+void SkillGridModel::sortByColumn(int gridColumn) { setRows(sortRowsForColumn(m_catalogue, m_rows, gridColumn)); }
 
 QString gridSortText(const Catalogue &cat, int catalogueRow, int gridColumn)
 {
@@ -109,8 +106,7 @@ QString gridSortText(const Catalogue &cat, int catalogueRow, int gridColumn)
     return fromAnsi(text);
 }
 
-std::vector<int> sortRowsForColumn(const Catalogue &cat, std::vector<int> rows, int gridColumn,
-                                   CollationMethod method)
+std::vector<int> sortRowsForColumn(const Catalogue &cat, std::vector<int> rows, int gridColumn, CollationMethod method)
 {
     const QCollator collator = gridCollator();
     std::vector<QString> texts;

@@ -60,8 +60,8 @@ QMenu *FilterBoxes::createContextMenu(QLineEdit *edit)
 {
     QMenu *menu = edit->createStandardContextMenu();
     menu->addSeparator();
-    QAction *reset = addDeferredEntry(menu, kResetEntry, QKeySequence(Qt::Key_Escape), this,
-                                      [this] { resetFiltersAndSearch(); });
+    QAction *reset =
+        addDeferredEntry(menu, kResetEntry, QKeySequence(Qt::Key_Escape), this, [this] { resetFiltersAndSearch(); });
     reset->setObjectName(QStringLiteral("ResetFiltersAndSearch"));
     return menu;
 }

@@ -14,8 +14,8 @@ FilterSide::FilterSide(SkinnedWindow *window, const Controls &controls) : QObjec
     if (controls.search)
         m_boxes->setSearchBox(controls.search);
     if (controls.picture && controls.description)
-        m_pane = new SkillDetailPaneView(window, controls.picture, controls.description, controls.pane,
-                                         controls.paneErrors);
+        m_pane =
+            new SkillDetailPaneView(window, controls.picture, controls.description, controls.pane, controls.paneErrors);
     if (controls.list)
         m_noMatches = new NoMatchesNote(controls.list);
     connect(m_boxes, &FilterBoxes::changed, this, &FilterSide::changed);

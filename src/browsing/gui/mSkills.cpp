@@ -33,7 +33,6 @@
 
 namespace bvt {
 
-
 namespace {
 
 constexpr int kHeaderTop = 88;
@@ -79,10 +78,7 @@ TSkills::TSkills(QWidget *parent)
     enterWindow(typeid(TSkills), this);
 }
 
-TSkills::~TSkills()
-{
-    leaveWindow(typeid(TSkills), this);
-}
+TSkills::~TSkills() { leaveWindow(typeid(TSkills), this); }
 
 TSkills *TSkills::open()
 {
@@ -215,8 +211,7 @@ void TSkills::createGrid()
     applyColumnWidths();
     // Refilling the rows resets the header sections; the widths are put back each time.
     connect(m_grid, &QAbstractItemModel::modelReset, this, &TSkills::applyColumnWidths);
-    connect(StringGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &TSkills::StringGridSelectCell);
+    connect(StringGrid->selectionModel(), &QItemSelectionModel::currentChanged, this, &TSkills::StringGridSelectCell);
     new CutTextTips(StringGrid);
 }
 

@@ -34,8 +34,8 @@ QString changeKindText(SkillChange::Kind kind)
 QString columnCaption(int column)
 {
     static const char *const captions[Catalogue::kColumns] = {
-        "Name",         "Klasse",  "Typ",         "Attribut",       "Kapitel",   "Nummer",   "Beschreibung",
-        "Bild",         "Bildprüfsumme", "Unterhalt", "Energie", "Aktivierung", "Wiederaufladen", "Adrenalin"};
+        "Name", "Klasse",        "Typ",       "Attribut", "Kapitel",     "Nummer",         "Beschreibung",
+        "Bild", "Bildprüfsumme", "Unterhalt", "Energie",  "Aktivierung", "Wiederaufladen", "Adrenalin"};
     return column >= 0 && column < Catalogue::kColumns ? QString::fromUtf8(captions[column]) : QString();
 }
 
@@ -88,14 +88,17 @@ void CatalogueChangeList::applyFilter(const FilterTexts &boxes)
     m_shown.clear();
     for (size_t i = 0; i < m_comparison.changes.size(); ++i) {
         const SkillChange &change = m_comparison.changes[i];
-        if (match.filtersNothing() || (change.before >= 0 && match.passes(*m_before, change.before)) ||
-            (change.after >= 0 && match.passes(*m_after, change.after)))
+        if (match.filtersNothing() || (change.before >= 0 && match.passes(*m_before, change.before))
+            || (change.after >= 0 && match.passes(*m_after, change.after)))
             m_shown.push_back(int(i));
     }
     endResetModel();
 }
 
-int CatalogueChangeList::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_shown.size()); }
+int CatalogueChangeList::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_shown.size());
+}
 
 int CatalogueChangeList::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : kGridColumns; }
 

@@ -38,14 +38,14 @@
 
 namespace bvt {
 
-
 namespace {
 
-const WindowFactoryRegistration registration(ProgramWindow::CatalogueChanges, [](const QString &) { TChanges::open(); });
+const WindowFactoryRegistration registration(ProgramWindow::CatalogueChanges,
+                                             [](const QString &) { TChanges::open(); });
 
 constexpr int kRowHeight = 17;
 constexpr std::array<QRect, TChanges::kHeaderCount> kHeaders = {
-    QRect(8, 88, 70, 20),   QRect(78, 88, 50, 20),   QRect(128, 88, 150, 20), QRect(278, 88, 130, 20),
+    QRect(8, 88, 70, 20),    QRect(78, 88, 50, 20),  QRect(128, 88, 150, 20),  QRect(278, 88, 130, 20),
     QRect(408, 88, 169, 20), QRect(8, 351, 112, 18), QRect(120, 351, 234, 18), QRect(354, 351, 223, 18)};
 // Caption, earlier text, arrow, later text.
 constexpr std::array<int, 4> kColumnGridWidths = {112, 216, 18, 216};
@@ -114,10 +114,7 @@ TChanges::TChanges(QWidget *parent)
     enterWindow(typeid(TChanges), this);
 }
 
-TChanges::~TChanges()
-{
-    leaveWindow(typeid(TChanges), this);
-}
+TChanges::~TChanges() { leaveWindow(typeid(TChanges), this); }
 
 TChanges *TChanges::open()
 {
@@ -195,8 +192,8 @@ void TChanges::createControls()
 
 void TChanges::nameControls()
 {
-    const char *const headers[kHeaderCount] = {"Änderung", "Nummer", "Name", "Klasse", "Geänderte Spalten",
-                                               "Spalte", "Vorher", "Jetzt"};
+    const char *const headers[kHeaderCount] = {"Änderung",          "Nummer", "Name",   "Klasse",
+                                               "Geänderte Spalten", "Spalte", "Vorher", "Jetzt"};
     for (int i = 0; i < kHeaderCount; ++i)
         ImCol[size_t(i)]->setPictureName(QStringLiteral("Spaltenkopf ") + QString::fromUtf8(headers[i]));
     setControlName(CoClass, QStringLiteral("Klasse"));
@@ -213,7 +210,8 @@ void TChanges::nameControls()
     // Tab leaves a grid for the next control; the arrow keys walk its cells.
     LiChanges->setTabKeyNavigation(false);
     LiColumns->setTabKeyNavigation(false);
-    chainTabs({CoClass, CoAttribute, CoType, CoUnit, LiChanges, LiColumns, MeBefore, MeAfter, LiCharacters, BtOpen, ImClose});
+    chainTabs(
+        {CoClass, CoAttribute, CoType, CoUnit, LiChanges, LiColumns, MeBefore, MeAfter, LiCharacters, BtOpen, ImClose});
 }
 
 void TChanges::keyPressEvent(QKeyEvent *event)
@@ -314,7 +312,8 @@ void TChanges::compare()
 void TChanges::showStatus()
 {
     LbStatus->setText(summary(m_changes->comparison()));
-    LbShown->setText(QStringLiteral("%1 von %2").arg(m_changes->rowCount()).arg(m_changes->comparison().changes.size()));
+    LbShown->setText(
+        QStringLiteral("%1 von %2").arg(m_changes->rowCount()).arg(m_changes->comparison().changes.size()));
 }
 
 void TChanges::ApplyFilters(bool refillAttributes)
@@ -340,9 +339,9 @@ void TChanges::showChange(const SkillChange *change)
         showDescriptions(nullptr);
         return;
     }
-    LbSkill->setText(QStringLiteral("%1 (Nr. %2): %3")
-                         .arg(fromAnsi(m_changes->skillName(*change)), fromAnsi(change->number),
-                              changeKindText(change->kind)));
+    LbSkill->setText(
+        QStringLiteral("%1 (Nr. %2): %3")
+            .arg(fromAnsi(m_changes->skillName(*change)), fromAnsi(change->number), changeKindText(change->kind)));
     const std::vector<ColumnDifference> differences =
         columnDifferences(*change, m_changes->before(), m_changes->after());
     LiColumns->setRowCount(int(differences.size()));
@@ -391,10 +390,11 @@ void TChanges::listTouchedCharacters()
         QStringList skills;
         for (const QByteArray &skill : character.skills)
             skills << fromAnsi(skill);
-        auto *item = new QListWidgetItem(QStringLiteral("%1 (%2): %3")
-                                             .arg(fromAnsi(character.name), QFileInfo(shownFileName(character.path)).fileName(),
-                                                  skills.join(QStringLiteral(", "))),
-                                         LiCharacters);
+        auto *item =
+            new QListWidgetItem(QStringLiteral("%1 (%2): %3")
+                                    .arg(fromAnsi(character.name), QFileInfo(shownFileName(character.path)).fileName(),
+                                         skills.join(QStringLiteral(", "))),
+                                LiCharacters);
         item->setToolTip(plainTip(QDir::toNativeSeparators(shownFileName(character.path))));
     }
     if (m_touched.empty()) {
@@ -431,7 +431,8 @@ void markChangedRanges(QTextEdit *box, const std::vector<TextRange> &ranges)
     QTextCursor cursor(box->document());
     cursor.beginEditBlock();
     QTextCharFormat changed;
-    changed.setBackground(QColor(kChangedRangeBackground.red, kChangedRangeBackground.green, kChangedRangeBackground.blue));
+    changed.setBackground(
+        QColor(kChangedRangeBackground.red, kChangedRangeBackground.green, kChangedRangeBackground.blue));
     changed.setFontUnderline(true);
     for (const TextRange &r : ranges) {
         cursor.setPosition(r.start);

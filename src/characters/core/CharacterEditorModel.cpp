@@ -29,9 +29,9 @@ QSet<QByteArray> keysOf(const QList<QByteArray> &names)
 // The place after every name that compares equal to name.
 qsizetype sortedPlace(const QList<QByteArray> &sorted, const QByteArray &name)
 {
-    const auto place = std::upper_bound(sorted.begin(), sorted.end(), name, [](const QByteArray &a, const QByteArray &b) {
-        return compareSkillNames(a, b) < 0;
-    });
+    const auto place =
+        std::upper_bound(sorted.begin(), sorted.end(), name,
+                         [](const QByteArray &a, const QByteArray &b) { return compareSkillNames(a, b) < 0; });
     return std::distance(sorted.begin(), place);
 }
 
@@ -136,10 +136,7 @@ QString CharacterEditorModel::statusText(EditorSide side) const
     return QStringLiteral("%1 / %2").arg(list(side).size()).arg(m_cat.rowCount());
 }
 
-void CharacterEditorModel::newCharacter()
-{
-    openCharacter({});
-}
+void CharacterEditorModel::newCharacter() { openCharacter({}); }
 
 void CharacterEditorModel::openCharacter(const QList<QByteArray> &skills, const std::function<void(int)> &progress)
 {
@@ -180,7 +177,8 @@ bool CharacterEditorModel::filter(EditorSide side, const FilterTexts &boxes, con
             skillsChanged = m_generation != generation;
             return skillsChanged;
         };
-        std::optional<QList<QByteArray>> names = side == EditorSide::Left ? leftPass(boxes, pass) : rightPass(boxes, pass);
+        std::optional<QList<QByteArray>> names =
+            side == EditorSide::Left ? leftPass(boxes, pass) : rightPass(boxes, pass);
         if (names) {
             list(side).setSortedNames(std::move(*names));
             return true;

@@ -207,7 +207,8 @@ void fillCharacter(TMemIniFile &ini, const CharacterData &data, const CharacterP
     ini.WriteInteger(kInfo, kCountKey, byNumber ? int32_t(count) : 0);
 
     for (qsizetype k = 0; k < count; ++k) {
-        writeValue(ini, kList, keyOf(k), byNumber ? numberEntryOf(cat, data.skills[k]) : QByteArrayView(data.skills[k]));
+        writeValue(ini, kList, keyOf(k),
+                   byNumber ? numberEntryOf(cat, data.skills[k]) : QByteArrayView(data.skills[k]));
         report(progress, percentOf(k + 1, count));
     }
 }
@@ -345,9 +346,8 @@ QString characterStorageProblem(const CharacterData &data, const Catalogue &cat)
     if (!storedByNumber(cat, data.skills) && data.skills.contains(kNoMoreNames.toByteArray()))
         return QString::fromUtf8("Die Fertigkeiten „None“ und „%1“ können nicht zusammen in einer Charakterdatei "
                                  "stehen.")
-            .arg(fromAnsi(*std::find_if(data.skills.begin(), data.skills.end(), [&cat](const QByteArray &s) {
-                return !readsBackByNumber(cat, s);
-            })));
+            .arg(fromAnsi(*std::find_if(data.skills.begin(), data.skills.end(),
+                                        [&cat](const QByteArray &s) { return !readsBackByNumber(cat, s); })));
     return {};
 }
 
@@ -360,10 +360,7 @@ CharacterData storedCharacter(CharacterData data)
     return data;
 }
 
-int compareSkillNames(QByteArrayView a, QByteArrayView b)
-{
-    return skillCollator().compare(fromAnsi(a), fromAnsi(b));
-}
+int compareSkillNames(QByteArrayView a, QByteArrayView b) { return skillCollator().compare(fromAnsi(a), fromAnsi(b)); }
 
 void sortSkillNames(QList<QByteArray> &names)
 {

@@ -16,8 +16,14 @@ class Catalogue;
 
 struct CharacterData {
     enum Filter {
-        ClassLeft = 0, TypeLeft, AttributeLeft, ChapterLeft,
-        ClassRight, TypeRight, AttributeRight, ChapterRight,
+        ClassLeft = 0,
+        TypeLeft,
+        AttributeLeft,
+        ChapterLeft,
+        ClassRight,
+        TypeRight,
+        AttributeRight,
+        ChapterRight,
         FilterCount
     };
 

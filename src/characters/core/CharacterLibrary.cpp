@@ -280,7 +280,8 @@ LibrarySearch::LibrarySearch(const QString &text, const Catalogue &cat)
         } else {
             const QByteArray word = foldedText(toAnsi(part));
             m_words << word;
-            m_wordRows.push_back(rowsWhere(cat, Catalogue::Name, [word](const QByteArray &folded) { return folded.contains(word); }));
+            m_wordRows.push_back(
+                rowsWhere(cat, Catalogue::Name, [word](const QByteArray &folded) { return folded.contains(word); }));
         }
     }
 }

@@ -68,7 +68,8 @@ CharacterSummary summarizeCharacter(const LibraryEntry &entry, const Catalogue &
 QString characterSummaryText(const LibraryEntry &entry, const Catalogue &cat)
 {
     if (entry.foreign)
-        return QString::fromUtf8("„%1“ enthält keinen Charakter. Die Datei bleibt, wie sie ist.").arg(entry.relativePath());
+        return QString::fromUtf8("„%1“ enthält keinen Charakter. Die Datei bleibt, wie sie ist.")
+            .arg(entry.relativePath());
     const CharacterSummary s = summarizeCharacter(entry, cat);
     QStringList lines;
     const QString classes = QStringList{fromAnsi(entry.class1), fromAnsi(entry.class2)}.join(QStringLiteral(" / "));

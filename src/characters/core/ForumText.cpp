@@ -73,7 +73,8 @@ QString costsOf(const Catalogue &cat, int row)
 
 } // namespace
 
-QString characterForumPost(const CharacterData &data, const Catalogue &cat, ForumFormat format, const QString &shareCode)
+QString characterForumPost(const CharacterData &data, const Catalogue &cat, ForumFormat format,
+                           const QString &shareCode)
 {
     const bool bb = format == ForumFormat::BBCode;
     const auto bold = [bb](const QString &text) {
@@ -112,7 +113,8 @@ QString characterForumPost(const CharacterData &data, const Catalogue &cat, Foru
     if (!unknown.isEmpty())
         group(kNotInCatalogue, unknown);
     if (!shareCode.isEmpty()) {
-        text += bb ? QStringLiteral("\nCode: [code]%1[/code]\n").arg(shareCode) : QStringLiteral("\nCode: `%1`\n").arg(shareCode);
+        text += bb ? QStringLiteral("\nCode: [code]%1[/code]\n").arg(shareCode)
+                   : QStringLiteral("\nCode: `%1`\n").arg(shareCode);
         // Readers without the program open the character on the service's page.
         const QString link = shareLinkOf(shareCode);
         text += bb ? QStringLiteral("Link: [url]%1[/url]\n").arg(link) : QStringLiteral("Link: <%1>\n").arg(link);

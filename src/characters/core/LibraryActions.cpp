@@ -19,10 +19,7 @@ LibraryActionResult done(const QString &path) { return {true, path, {}}; }
 
 QString shown(const QString &path) { return QDir::toNativeSeparators(path); }
 
-QString existsText(const QString &path)
-{
-    return QString::fromUtf8("Die Datei „%1“ gibt es schon.").arg(shown(path));
-}
+QString existsText(const QString &path) { return QString::fromUtf8("Die Datei „%1“ gibt es schon.").arg(shown(path)); }
 
 } // namespace
 
@@ -84,7 +81,8 @@ LibraryActionResult moveCharacterFile(const QString &path, const QString &folder
     if (QFileInfo::exists(target))
         return failed(existsText(target));
     if (!QFile::rename(path, target))
-        return failed(QString::fromUtf8("„%1“ konnte nicht nach „%2“ verschoben werden.").arg(shown(path), shown(folder)));
+        return failed(
+            QString::fromUtf8("„%1“ konnte nicht nach „%2“ verschoben werden.").arg(shown(path), shown(folder)));
     return done(target);
 }
 

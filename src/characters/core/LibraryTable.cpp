@@ -16,8 +16,8 @@ namespace bvt {
 
 namespace {
 
-const QStringList kHeaders = {QStringLiteral("Name"),       QStringLiteral("Klassen"),  QStringLiteral("Fertigkeiten"),
-                              QStringLiteral("Elite"),      QString::fromUtf8("Geändert"), QStringLiteral("Ordner")};
+const QStringList kHeaders = {QStringLiteral("Name"),  QStringLiteral("Klassen"),     QStringLiteral("Fertigkeiten"),
+                              QStringLiteral("Elite"), QString::fromUtf8("Geändert"), QStringLiteral("Ordner")};
 const QString kStar = QString::fromUtf8("★ ");
 const QString kWarning = QString::fromUtf8("⚠ ");
 
@@ -47,14 +47,16 @@ void LibraryTable::setLibrary(const CharacterLibrary *library)
 {
     m_library = library;
     // The search's row look-ups belong to the index's catalogue.
-    m_search = m_library && m_library->skillCatalogue() ? LibrarySearch(m_searchText, *m_library->skillCatalogue()) : LibrarySearch();
+    m_search = m_library && m_library->skillCatalogue() ? LibrarySearch(m_searchText, *m_library->skillCatalogue())
+                                                        : LibrarySearch();
     refill();
 }
 
 void LibraryTable::setSearch(const QString &text)
 {
     m_searchText = text;
-    m_search = m_library && m_library->skillCatalogue() ? LibrarySearch(text, *m_library->skillCatalogue()) : LibrarySearch();
+    m_search =
+        m_library && m_library->skillCatalogue() ? LibrarySearch(text, *m_library->skillCatalogue()) : LibrarySearch();
     refill();
 }
 

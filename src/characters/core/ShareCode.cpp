@@ -142,7 +142,8 @@ QByteArray deflated(const QByteArray &content)
     uLongf size = compressBound(uLong(content.size()));
     QByteArray out(qsizetype(size), Qt::Uninitialized);
     if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(content.constData()),
-                  uLong(content.size()), Z_BEST_COMPRESSION) != Z_OK)
+                  uLong(content.size()), Z_BEST_COMPRESSION)
+        != Z_OK)
         return {};
     out.resize(qsizetype(size));
     return out;
@@ -283,7 +284,8 @@ QByteArray shareCodeContent(const CharacterData &data, const Catalogue &cat)
 QString shareCodeFromContent(const QByteArray &content)
 {
     return kPrefix
-           + QString::fromLatin1(deflated(content).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+           + QString::fromLatin1(
+               deflated(content).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 QString makeShareCode(const CharacterData &data, QString *error) { return makeShareCode(data, catalogue(), error); }
@@ -340,7 +342,8 @@ ShareCodeResult readShareCode(QStringView pasted, const Catalogue &cat)
 
     const QStringView body = QStringView(text).sliced(match.capturedLength());
     const bool base64url = std::all_of(body.begin(), body.end(), [](QChar c) {
-        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_';
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-'
+               || c == u'_';
     });
     if (!base64url)
         return refused(kBroken);
@@ -348,7 +351,8 @@ ShareCodeResult readShareCode(QStringView pasted, const Catalogue &cat)
                                                                              | QByteArray::AbortOnBase64DecodingErrors);
     // Only the text the writer makes: a letter more, or bits set past the data in the last letter,
     // decode to the same bytes but are no code of this program.
-    if (!decoded || decoded.decoded.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals) != body.toLatin1())
+    if (!decoded
+        || decoded.decoded.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals) != body.toLatin1())
         return refused(kBroken);
 
     QByteArray content;

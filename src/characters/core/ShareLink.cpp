@@ -18,10 +18,7 @@ bool startsWithWebScheme(QStringView text)
 }
 
 // Percent-encoding undone byte by byte; a code is ASCII, so anything else makes it fail later.
-QString percentDecoded(QStringView text)
-{
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(text.toUtf8()));
-}
+QString percentDecoded(QStringView text) { return QString::fromUtf8(QByteArray::fromPercentEncoding(text.toUtf8())); }
 
 } // namespace
 
@@ -52,7 +49,8 @@ bool isSharedCharacterText(QStringView text)
     const QStringView trimmed = text.trimmed();
     static const QRegularExpression codePrefix(QStringLiteral("^BVT\\d+:"));
     return trimmed.startsWith(kSchemePrefix, Qt::CaseInsensitive)
-           || (startsWithWebScheme(trimmed) && trimmed.contains(QLatin1Char('#'))) || codePrefix.match(trimmed).hasMatch();
+           || (startsWithWebScheme(trimmed) && trimmed.contains(QLatin1Char('#')))
+           || codePrefix.match(trimmed).hasMatch();
 }
 
 } // namespace bvt

@@ -96,7 +96,8 @@ QString saveCharacterPicture(QWidget *parent, const CharacterData &data, const C
     if (path.isEmpty())
         return {};
     if (!characterPicture(data, cat).save(path, "PNG")) {
-        Dialogs::error(QString::fromUtf8("Das Bild „%1“ konnte nicht gespeichert werden.").arg(QDir::toNativeSeparators(path)));
+        Dialogs::error(
+            QString::fromUtf8("Das Bild „%1“ konnte nicht gespeichert werden.").arg(QDir::toNativeSeparators(path)));
         return {};
     }
     return path;

@@ -10,15 +10,16 @@ namespace bvt {
 
 namespace {
 
-const WindowFactoryRegistration restoreOffer(ProgramWindow::JournalRestore, [](const QString &) { offerJournalRestore(); });
+const WindowFactoryRegistration restoreOffer(ProgramWindow::JournalRestore,
+                                             [](const QString &) { offerJournalRestore(); });
 
 const QString kCaption = QStringLiteral("Ungespeicherte Charaktere");
 enum Choice { Restore, Later, Discard };
 
 QString discardQuestion(size_t count)
 {
-    const QString lost = count == 1 ? QString::fromUtf8("einem Charakter")
-                                    : QString::fromUtf8("%1 Charakteren").arg(count);
+    const QString lost =
+        count == 1 ? QString::fromUtf8("einem Charakter") : QString::fromUtf8("%1 Charakteren").arg(count);
     return QString::fromUtf8("Die ungespeicherten Änderungen an %1 gehen damit endgültig verloren.\n\n"
                              "Wirklich verwerfen?")
         .arg(lost);

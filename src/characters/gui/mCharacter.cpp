@@ -108,7 +108,8 @@ bool isUserInput(const QEvent *event)
 // The rows of a list box; rows whose skill the window has marked stand out.
 class MarkedRows final : public FixedRowHeight {
 public:
-    MarkedRows(int height, const TCharacter *editor, QObject *parent) : FixedRowHeight(height, parent), m_editor(editor) {}
+    MarkedRows(int height, const TCharacter *editor, QObject *parent) : FixedRowHeight(height, parent), m_editor(editor)
+    {}
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
@@ -350,17 +351,13 @@ void TCharacter::createControls()
 
     static const SideLayout layouts[] = {
         {EditorSide::Left, "Left", 8, QRect(8, 296, 120, 21), QRect(8, 320, 257, 319), QRect(208, 218, 57, 12),
-         QRect(9, 121, 65, 65),
-         QRect(80, 120, 209, 66), DetailPane::Left, &TCharacter::CoClassLeft, &TCharacter::CoTypeLeft,
-         &TCharacter::CoAttributeLeft, &TCharacter::CoUnitLeft, &TCharacter::LiLeft, &TCharacter::EdSearchLeft,
-         &TCharacter::LbStatusLeft,
-         &TCharacter::ImLeft, &TCharacter::MeLeft},
-        {EditorSide::Right, "Right", 312, QRect(312, 296, 257, 21), QRect(312, 320, 257, 319),
-         QRect(512, 218, 57, 12),
+         QRect(9, 121, 65, 65), QRect(80, 120, 209, 66), DetailPane::Left, &TCharacter::CoClassLeft,
+         &TCharacter::CoTypeLeft, &TCharacter::CoAttributeLeft, &TCharacter::CoUnitLeft, &TCharacter::LiLeft,
+         &TCharacter::EdSearchLeft, &TCharacter::LbStatusLeft, &TCharacter::ImLeft, &TCharacter::MeLeft},
+        {EditorSide::Right, "Right", 312, QRect(312, 296, 257, 21), QRect(312, 320, 257, 319), QRect(512, 218, 57, 12),
          QRect(297, 121, 65, 65), QRect(368, 120, 201, 66), DetailPane::Right, &TCharacter::CoClassRight,
          &TCharacter::CoTypeRight, &TCharacter::CoAttributeRight, &TCharacter::CoUnitRight, &TCharacter::LiRight,
-         &TCharacter::EdSearchRight,
-         &TCharacter::LbStatusRight, &TCharacter::ImRight, &TCharacter::MeRight},
+         &TCharacter::EdSearchRight, &TCharacter::LbStatusRight, &TCharacter::ImRight, &TCharacter::MeRight},
     };
     for (const SideLayout &layout : layouts)
         buildSide(layout);
@@ -392,7 +389,8 @@ void TCharacter::createControls()
     ChOwnClasses->setPalette(switchColours);
     ChOwnClasses->setToolTip(QString::fromUtf8("Links nur die Fertigkeiten der beiden Klassen und die klassenlosen"));
     ChOwnClasses->setFont(characterWindowFont(kControlFontPixels));
-    connect(ChOwnClasses, &QCheckBox::toggled, this, [this](bool on) { runGuarded([this, on] { setOwnClassesOnly(on); }); });
+    connect(ChOwnClasses, &QCheckBox::toggled, this,
+            [this](bool on) { runGuarded([this, on] { setOwnClassesOnly(on); }); });
 
     LbTitle = addControl<QLabel>(this, QStringLiteral("LbTitle"), QRect(322, 12, 214, 22));
     LbTitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -431,8 +429,8 @@ void TCharacter::nameControls()
     setControlName(EdName, QStringLiteral("Name"));
     setControlName(CbClass1, QStringLiteral("Erste Klasse"));
     setControlName(CbClass2, QStringLiteral("Zweite Klasse"));
-    const auto nameSide = [](const QString &side, QComboBox *cls, QComboBox *attribute, QComboBox *type, QComboBox *unit,
-                             QLineEdit *search, QWidget *list, QWidget *description) {
+    const auto nameSide = [](const QString &side, QComboBox *cls, QComboBox *attribute, QComboBox *type,
+                             QComboBox *unit, QLineEdit *search, QWidget *list, QWidget *description) {
         setControlName(cls, QStringLiteral("Klasse ") + side);
         setControlName(attribute, QStringLiteral("Attribut ") + side);
         setControlName(type, QStringLiteral("Art ") + side);
@@ -440,9 +438,10 @@ void TCharacter::nameControls()
         setControlName(search, QStringLiteral("Suchen ") + side);
         setControlName(description, QStringLiteral("Beschreibung ") + side);
         setControlName(list, side == QLatin1String("links") ? QStringLiteral("Fertigkeiten zur Wahl")
-                                                               : QStringLiteral("Fertigkeiten des Charakters"));
+                                                            : QStringLiteral("Fertigkeiten des Charakters"));
     };
-    nameSide(QStringLiteral("links"), CoClassLeft, CoAttributeLeft, CoTypeLeft, CoUnitLeft, EdSearchLeft, LiLeft, MeLeft);
+    nameSide(QStringLiteral("links"), CoClassLeft, CoAttributeLeft, CoTypeLeft, CoUnitLeft, EdSearchLeft, LiLeft,
+             MeLeft);
     nameSide(QStringLiteral("rechts"), CoClassRight, CoAttributeRight, CoTypeRight, CoUnitRight, EdSearchRight, LiRight,
              MeRight);
 }
@@ -464,9 +463,11 @@ void TCharacter::createActions()
     m_save = action(QStringLiteral("Speichern"), {QKeySequence(Qt::CTRL | Qt::Key_S)}, &TCharacter::BtSaveClick);
     m_saveAs = action(QStringLiteral("Speichern unter ..."), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
                       &TCharacter::BtSaveAsClick);
-    m_undo = action(QString::fromUtf8("Rückgängig: Verschieben"), {QKeySequence(Qt::CTRL | Qt::Key_Z)}, &TCharacter::Undo);
-    m_redo = action(QStringLiteral("Wiederholen: Verschieben"),
-                    {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}, &TCharacter::Redo);
+    m_undo =
+        action(QString::fromUtf8("Rückgängig: Verschieben"), {QKeySequence(Qt::CTRL | Qt::Key_Z)}, &TCharacter::Undo);
+    m_redo =
+        action(QStringLiteral("Wiederholen: Verschieben"),
+               {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}, &TCharacter::Redo);
     m_copyCode = action(QStringLiteral("Als Charakter-Code kopieren"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
                         &TCharacter::CopyShareCode);
     m_copyLink = action(QStringLiteral("Als Link kopieren"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)},
@@ -565,11 +566,11 @@ void TCharacter::buildSide(const SideLayout &layout)
 void TCharacter::orderTabs()
 {
     // The search boxes stand before their lists; the left side's class switch before its search.
-    QWidget *const order[] = {BtSave,       BtSaveAs,        CoClassLeft,   CoAttributeLeft, CoTypeLeft,
-                              CoUnitLeft,   EdName,          CbClass1,      CbClass2,        ChOwnClasses,
-                              EdSearchLeft, LiLeft,          EdSearchRight, LiRight,         BtAdd,           BtRemove,
-                              CoClassRight, CoUnitRight,     CoAttributeRight, CoTypeRight,  ImLeft,
-                              MeLeft,       ImRight,         MeRight,       ImClose};
+    QWidget *const order[] = {BtSave,       BtSaveAs,     CoClassLeft,   CoAttributeLeft,  CoTypeLeft,
+                              CoUnitLeft,   EdName,       CbClass1,      CbClass2,         ChOwnClasses,
+                              EdSearchLeft, LiLeft,       EdSearchRight, LiRight,          BtAdd,
+                              BtRemove,     CoClassRight, CoUnitRight,   CoAttributeRight, CoTypeRight,
+                              ImLeft,       MeLeft,       ImRight,       MeRight,          ImClose};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }

@@ -205,8 +205,10 @@ void TLibrary::createControls()
     action(QString::fromUtf8("Öffnen"), QKeySequence(Qt::Key_Enter), &TLibrary::OpenCurrent, LiCharacters);
     action(QStringLiteral("Duplizieren"), QKeySequence(Qt::CTRL | Qt::Key_D), &TLibrary::DuplicateCurrent, this);
     action(QStringLiteral("Umbenennen ..."), QKeySequence(Qt::Key_F2), &TLibrary::RenameCurrent, this);
-    action(QStringLiteral("Neuer Ordner ..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), &TLibrary::NewFolder, this);
-    action(QStringLiteral("In den Papierkorb ..."), QKeySequence(Qt::Key_Delete), &TLibrary::TrashCurrent, LiCharacters);
+    action(QStringLiteral("Neuer Ordner ..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), &TLibrary::NewFolder,
+           this);
+    action(QStringLiteral("In den Papierkorb ..."), QKeySequence(Qt::Key_Delete), &TLibrary::TrashCurrent,
+           LiCharacters);
     action(QStringLiteral("Favorit an/aus"), QKeySequence(Qt::CTRL | Qt::Key_P), &TLibrary::ToggleFavourite, this);
     auto *find = new QAction(this);
     find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
@@ -426,9 +428,9 @@ void TLibrary::RenameCurrent()
         Dialogs::error(inEditorText(path));
         return;
     }
-    const QString name = Dialogs::askText(
-        QString::fromUtf8("Neuer Name des Charakters (auch der Dateiname wird geändert):"), QStringLiteral("Umbenennen"),
-        fromAnsi(entry->name));
+    const QString name =
+        Dialogs::askText(QString::fromUtf8("Neuer Name des Charakters (auch der Dateiname wird geändert):"),
+                         QStringLiteral("Umbenennen"), fromAnsi(entry->name));
     if (name.trimmed().isEmpty())
         return;
     const LibraryActionResult r = renameCharacter(path, name);
@@ -463,7 +465,8 @@ void TLibrary::moveFiles(const QStringList &paths, const QString &folder)
 
 void TLibrary::NewFolder()
 {
-    const QString name = Dialogs::askText(QStringLiteral("Name des neuen Ordners:"), QStringLiteral("Neuer Ordner"), {});
+    const QString name =
+        Dialogs::askText(QStringLiteral("Name des neuen Ordners:"), QStringLiteral("Neuer Ordner"), {});
     if (name.trimmed().isEmpty())
         return;
     const LibraryActionResult r = createLibraryFolder(absoluteFolder(chosenFolder()), name);
@@ -564,24 +567,24 @@ void TLibrary::contextMenuEvent(QContextMenuEvent *event)
     const LibraryEntry *current = currentEntry();
     const QString path = current ? current->path : QString();
     for (const QString &folder : QStringList{QString()} + m_library.folders()) {
-        addDeferredEntry(move, folder.isEmpty() ? kMainFolder : folder, {}, this,
-                         [this, path, folder] { runGuarded([&] { moveFiles({path}, folder); }); })
-            ->setEnabled(!path.isEmpty() && (!current || current->folder() != folder));
+        addDeferredEntry(move, folder.isEmpty() ? kMainFolder : folder, {}, this, [this, path, folder] {
+            runGuarded([&] { moveFiles({path}, folder); });
+        })->setEnabled(!path.isEmpty() && (!current || current->folder() != folder));
     }
     entry(QStringLiteral("Neuer Ordner ..."));
     entry(QStringLiteral("In den Papierkorb ..."));
     entry(QStringLiteral("Favorit an/aus"));
     menu->addSeparator();
     const bool character = current && !current->foreign;
-    addDeferredEntry(menu, QStringLiteral("Als BBCode kopieren"), {}, this,
-                     [this] { runGuarded([this] { CopyForumPost(ForumFormat::BBCode); }); })
-        ->setEnabled(character);
-    addDeferredEntry(menu, QStringLiteral("Als Markdown kopieren"), {}, this,
-                     [this] { runGuarded([this] { CopyForumPost(ForumFormat::Markdown); }); })
-        ->setEnabled(character);
-    addDeferredEntry(menu, QStringLiteral("Als Bild speichern ..."), {}, this,
-                     [this] { runGuarded([this] { SavePicture(); }); })
-        ->setEnabled(character);
+    addDeferredEntry(menu, QStringLiteral("Als BBCode kopieren"), {}, this, [this] {
+        runGuarded([this] { CopyForumPost(ForumFormat::BBCode); });
+    })->setEnabled(character);
+    addDeferredEntry(menu, QStringLiteral("Als Markdown kopieren"), {}, this, [this] {
+        runGuarded([this] { CopyForumPost(ForumFormat::Markdown); });
+    })->setEnabled(character);
+    addDeferredEntry(menu, QStringLiteral("Als Bild speichern ..."), {}, this, [this] {
+        runGuarded([this] { SavePicture(); });
+    })->setEnabled(character);
     popupContextMenu(menu, event->globalPos());
 }
 

@@ -24,7 +24,7 @@ MainStartSettings readMainStartSettings()
 bool shouldOpenInfoPage(bool offline, const MainStartSettings &settings)
 {
     return !offline && !settings.updateInfo.isEmpty() && settings.updateInfo != settings.viewed
-        && settings.show == "true";
+           && settings.show == "true";
 }
 
 void markInfoPageViewed(QByteArrayView updateInfo)

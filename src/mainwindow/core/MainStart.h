@@ -9,10 +9,10 @@
 namespace bvt {
 
 struct MainStartSettings {
-    QByteArray updateInfo;          // res/info.txt, Info/UpdateInfo
-    QByteArray viewed = "none";     // bvt.ini, Web/Viewed
-    QByteArray show = "true";       // bvt.ini, Web/Show
-    QByteArray skin = "standard";   // bvt.ini, Settings/Skin
+    QByteArray updateInfo;        // res/info.txt, Info/UpdateInfo
+    QByteArray viewed = "none";   // bvt.ini, Web/Viewed
+    QByteArray show = "true";     // bvt.ini, Web/Show
+    QByteArray skin = "standard"; // bvt.ini, Settings/Skin
 };
 
 // Reads res/info.txt (data file) and bvt.ini (plain), with the defaults above.

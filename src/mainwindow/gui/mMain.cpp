@@ -39,7 +39,6 @@
 
 namespace bvt {
 
-
 namespace {
 
 WindowOpener *g_opener = nullptr;
@@ -191,9 +190,8 @@ void TMain::createActions()
     for (const QKeySequence &key : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
         auto *a = new QAction(this);
         a->setShortcut(key);
-        connect(a, &QAction::triggered, this, [this] {
-            popupContextMenu(createContextMenu(), BtLoad->mapToGlobal(QPoint(0, BtLoad->height())));
-        });
+        connect(a, &QAction::triggered, this,
+                [this] { popupContextMenu(createContextMenu(), BtLoad->mapToGlobal(QPoint(0, BtLoad->height()))); });
         addAction(a);
     }
 }
@@ -290,7 +288,8 @@ QMenu *TMain::createContextMenu()
         ->setObjectName(QStringLiteral("Library"));
     entry(QStringLiteral("Fertigkeitenliste"), kListKey, &TMain::BtListClick);
     entry(QStringLiteral("Updates"), kUpdateKey, &TMain::BtUpdateClick)->setEnabled(BtUpdate->isEnabled());
-    entry(QString::fromUtf8("Katalogänderungen"), kChangesKey, &TMain::BtChangesClick)->setEnabled(!BtChanges->isHidden());
+    entry(QString::fromUtf8("Katalogänderungen"), kChangesKey, &TMain::BtChangesClick)
+        ->setEnabled(!BtChanges->isHidden());
     entry(QStringLiteral("Design wechseln"), {}, &TMain::BtSkinClick);
     entry(QStringLiteral("Minimieren"), {}, &TMain::ImMinimizeClick);
     entry(QString::fromUtf8("Schließen"), {}, &TMain::ImCloseClick);
@@ -301,17 +300,14 @@ QMenu *TMain::createContextMenu()
     for (int i = 0; i < recent.size(); ++i) {
         const QString path = recent[i];
         QAction *recentEntry = addDeferredEntry(menu, recentEntryText(i, path, menu->fontMetrics()), {}, this,
-                                          [this, path] { runGuarded([this, path] { OpenRecentFile(path); }); });
+                                                [this, path] { runGuarded([this, path] { OpenRecentFile(path); }); });
         recentEntry->setObjectName(QStringLiteral("Recent%1").arg(i));
         recentEntry->setToolTip(plainTip(QDir::toNativeSeparators(shownFileName(path))));
     }
     return menu;
 }
 
-void TMain::contextMenuEvent(QContextMenuEvent *event)
-{
-    popupContextMenu(createContextMenu(), event->globalPos());
-}
+void TMain::contextMenuEvent(QContextMenuEvent *event) { popupContextMenu(createContextMenu(), event->globalPos()); }
 
 void TMain::BtListClick()
 {

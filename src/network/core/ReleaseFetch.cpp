@@ -21,7 +21,10 @@ QString roleOf(const QString &servicePath) { return servicePath.section(QLatin1C
 
 QString stagedAnswerPath() { return QString(files::StagedAnswer); }
 
-QString stagedPath(const ServiceFile &list) { return QString(files::TempFolder) + QLatin1Char('/') + QFileInfo(list.target).fileName(); }
+QString stagedPath(const ServiceFile &list)
+{
+    return QString(files::TempFolder) + QLatin1Char('/') + QFileInfo(list.target).fileName();
+}
 
 // Entries 0 to count of a section are all there (count ≥ least).
 bool entriesUpTo(const IniModel &model, QByteArrayView section, int32_t count, int32_t least)
@@ -152,8 +155,7 @@ ReleaseFetch::Answer ReleaseFetch::fetchVersionAnswer(const QString &servicePath
     const bool matches = releaseChecksEnabled() ? expected && describeFile(programPath(staged)) == *expected
                                                 : readsAsVersionAnswer(staged);
     QString error;
-    if (manifestAccepted && matches
-        && moveFileInPlace(programPath(staged), programPath(target), &error))
+    if (manifestAccepted && matches && moveFileInPlace(programPath(staged), programPath(target), &error))
         return Answer::Answered;
     discardStaged(staged);
     return Answer::Unusable;

@@ -37,11 +37,11 @@ QString customFilePath(const QByteArray &entry);
 QString skillPicturePath(const QByteArray &name);
 
 // The program files and where they are stored.
-QString updaterProgramPath();       // updater: "programm/update.exe"
-QString programFilePath();          // updater: "programm/BVT.exe"
-QString recoveryUpdatePath();       // start-up recovery: "updates/update.exe"
-QString updaterFileName();          // "update.exe"
-QString newProgramFileName();       // "BVT2.exe", put in place of BVT.exe by update.exe
+QString updaterProgramPath(); // updater: "programm/update.exe"
+QString programFilePath();    // updater: "programm/BVT.exe"
+QString recoveryUpdatePath(); // start-up recovery: "updates/update.exe"
+QString updaterFileName();    // "update.exe"
+QString newProgramFileName(); // "BVT2.exe", put in place of BVT.exe by update.exe
 
 // A skill's page on the skill-database site.
 QString skillPagePath(const QByteArray &skillNumber);

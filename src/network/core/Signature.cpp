@@ -38,7 +38,8 @@ bool verifyDetachedSignature(const QByteArray &data, const QByteArray &signature
     return crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()),
                                        reinterpret_cast<const unsigned char *>(data.constData()),
                                        static_cast<unsigned long long>(data.size()),
-                                       reinterpret_cast<const unsigned char *>(publicKey.constData())) == 0;
+                                       reinterpret_cast<const unsigned char *>(publicKey.constData()))
+           == 0;
 }
 
 } // namespace bvt

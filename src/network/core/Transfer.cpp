@@ -26,8 +26,8 @@ bool isProgramFile(const QString &target)
 {
     // File names compare without regard to case, as where the program files came from.
     const QString name = QFileInfo(target).fileName();
-    return name.compare(updaterFileName(), Qt::CaseInsensitive) == 0 ||
-           name.compare(newProgramFileName(), Qt::CaseInsensitive) == 0;
+    return name.compare(updaterFileName(), Qt::CaseInsensitive) == 0
+           || name.compare(newProgramFileName(), Qt::CaseInsensitive) == 0;
 }
 
 // The detached signature lies beside the file on the service, with ".sig" appended.

@@ -49,10 +49,7 @@ std::vector<QByteArray> sectionNames(const IniModel &model)
 
 } // namespace
 
-VersionState installedVersions()
-{
-    return {GetVersionText(1).toInt(), GetVersionText(2).toInt(), GetVersionText(3)};
-}
+VersionState installedVersions() { return {GetVersionText(1).toInt(), GetVersionText(2).toInt(), GetVersionText(3)}; }
 
 VersionState offeredVersions(const TMemIniFile &answer)
 {
@@ -119,9 +116,9 @@ int transferPercent(int64_t received, int64_t size)
 
 QString failedFilesText(int64_t failed)
 {
-    const QString files = failed == 1 ? QStringLiteral("1 Datei konnte nicht geladen werden oder war fehlerhaft.")
-                                      : QStringLiteral("%1 Dateien konnten nicht geladen werden oder waren fehlerhaft.")
-                                            .arg(failed);
+    const QString files =
+        failed == 1 ? QStringLiteral("1 Datei konnte nicht geladen werden oder war fehlerhaft.")
+                    : QStringLiteral("%1 Dateien konnten nicht geladen werden oder waren fehlerhaft.").arg(failed);
     return QString::fromUtf8("Das Update wurde nicht vollständig durchgeführt: ") + files
            + QString::fromUtf8("\nDie bisherigen Dateien bleiben erhalten; das Update wird beim nächsten Start "
                                "erneut angeboten.");

@@ -29,8 +29,7 @@ const QString kInstalledState = QString(files::InstalledVersions);
 
 UpdateRun::UpdateRun(HttpClient &client, UpdateRunObserver &observer, ReleaseFetch *release)
     : m_client(client), m_observer(observer), m_release(release)
-{
-}
+{}
 
 QString UpdateRun::pendingInstalledState() { return QString(files::PendingInstalledVersions); }
 
@@ -167,7 +166,8 @@ bool UpdateRun::answerOfRelease() const
     const QString answer = programPath(versionAnswerTarget());
     if (!releaseChecksEnabled() || runState().RawMode || !fileExists(answer))
         return true;
-    const auto expected = m_release && m_release->manifest() ? m_release->manifest()->file(versionPath()) : std::nullopt;
+    const auto expected =
+        m_release && m_release->manifest() ? m_release->manifest()->file(versionPath()) : std::nullopt;
     return expected && describeFile(answer) == *expected;
 }
 

@@ -36,14 +36,13 @@
 
 namespace bvt {
 
-
 namespace {
 
 const QString kNoConnection = QString::fromUtf8(
     "Es konnte keine Verbindung zum felsgrund Server hergestellt werden.\nBitte versuchen Sie es später erneut.");
-const QString kIncompleteUpdate = QString::fromUtf8(
-    "Das Update wurde nicht vollständig und ordnungsgemäß durchgeführt.\nBVT-Fehler: 3\n"
-    "Bitte versuchen Sie es später erneut.");
+const QString kIncompleteUpdate =
+    QString::fromUtf8("Das Update wurde nicht vollständig und ordnungsgemäß durchgeführt.\nBVT-Fehler: 3\n"
+                      "Bitte versuchen Sie es später erneut.");
 const QString kRestartNotice = QStringLiteral("Das Programm wird nun neugestartet.");
 
 const QString kVersionAnswer = QString(files::OfferedVersions);
@@ -56,7 +55,6 @@ QLabel *addLabel(QWidget *window, const QString &name, const QRect &geometry, co
     label->setText(text);
     return label;
 }
-
 
 QString designPicture(const char *file) { return GetDesignPath() + QLatin1String(file); }
 
@@ -81,10 +79,7 @@ TUpdates::TUpdates(QWidget *parent)
     runGuarded([this] { FormCreate(); });
 }
 
-TUpdates::~TUpdates()
-{
-    leaveWindow(typeid(TUpdates), this);
-}
+TUpdates::~TUpdates() { leaveWindow(typeid(TUpdates), this); }
 
 TUpdates *TUpdates::open()
 {

@@ -61,9 +61,10 @@ uint32_t volumeSerial(const QString &path)
     const QByteArray native = QFile::encodeName(path);
     if (statvfs(native.constData(), &st) != 0) {
         const int err = errno;
-        throw SystemError(QStringLiteral("Die Seriennummer des Datenträgers konnte nicht ermittelt werden (Fehler %1: %2).")
-                              .arg(err)
-                              .arg(QString::fromLocal8Bit(std::strerror(err))));
+        throw SystemError(
+            QStringLiteral("Die Seriennummer des Datenträgers konnte nicht ermittelt werden (Fehler %1: %2).")
+                .arg(err)
+                .arg(QString::fromLocal8Bit(std::strerror(err))));
     }
     const uint64_t fsid = static_cast<uint64_t>(st.f_fsid);
     return static_cast<uint32_t>(fsid ^ (fsid >> 32));
@@ -80,8 +81,8 @@ QByteArray preferredPlatform(const std::optional<QString> &waylandDisplay, const
 
 bool preferXWayland()
 {
-    const QByteArray platform = preferredPlatform(environmentVariable("WAYLAND_DISPLAY"), environmentVariable("DISPLAY"),
-                                                  environmentVariable("QT_QPA_PLATFORM"));
+    const QByteArray platform = preferredPlatform(
+        environmentVariable("WAYLAND_DISPLAY"), environmentVariable("DISPLAY"), environmentVariable("QT_QPA_PLATFORM"));
     if (platform.isEmpty())
         return false;
     qputenv("QT_QPA_PLATFORM", platform);

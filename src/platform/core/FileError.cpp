@@ -9,8 +9,7 @@ static QString fileErrorText(const QString &path, const QString &reason)
 
 FileError::FileError(const QString &path, const QString &reason)
     : std::runtime_error(fileErrorText(path, reason).toStdString()), m_path(path), m_text(fileErrorText(path, reason))
-{
-}
+{}
 
 SystemError::SystemError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
 

@@ -27,8 +27,8 @@ QString userNameForFolder()
 bool isPrivateFolder(const QString &folder)
 {
     const QFileInfo info(folder);
-    constexpr QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
-                                          | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    constexpr QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     return info.isDir() && !info.isSymLink() && info.ownerId() == geteuid() && !(info.permissions() & others);
 }
 
@@ -40,10 +40,7 @@ bool leavesRoomForSockets(const QString &folder)
     return QFile::encodeName(folder).size() + 1 + kLongestName <= kAddressBytes;
 }
 
-int remainingMs(const QDeadlineTimer &deadline)
-{
-    return deadline.isForever() ? -1 : int(deadline.remainingTime());
-}
+int remainingMs(const QDeadlineTimer &deadline) { return deadline.isForever() ? -1 : int(deadline.remainingTime()); }
 
 } // namespace
 

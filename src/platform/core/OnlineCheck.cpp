@@ -17,8 +17,8 @@ static bool someInterfaceIsConnected()
     const auto interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &nic : interfaces) {
         const auto flags = nic.flags();
-        if (flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning) &&
-            !flags.testFlag(QNetworkInterface::IsLoopBack) && !nic.addressEntries().isEmpty())
+        if (flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning)
+            && !flags.testFlag(QNetworkInterface::IsLoopBack) && !nic.addressEntries().isEmpty())
             return true;
     }
     return false;
@@ -30,8 +30,8 @@ static std::optional<bool> reportedReachability()
 {
     if (!QCoreApplication::instance())
         return std::nullopt;
-    if (!QNetworkInformation::instance() &&
-        !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+    if (!QNetworkInformation::instance()
+        && !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
         return std::nullopt;
     switch (QNetworkInformation::instance()->reachability()) {
     case QNetworkInformation::Reachability::Online:

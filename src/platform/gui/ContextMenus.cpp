@@ -10,13 +10,15 @@ QAction *addDeferredEntry(QMenu *menu, const QString &text, const QKeySequence &
 {
     QAction *entry = menu->addAction(text);
     entry->setShortcut(key);
-    QObject::connect(entry, &QAction::triggered, context, [work = std::move(work)] { work(); }, Qt::QueuedConnection);
+    QObject::connect(
+        entry, &QAction::triggered, context, [work = std::move(work)] { work(); }, Qt::QueuedConnection);
     return entry;
 }
 
 QAction *addDeferredEntry(QMenu *menu, QAction *action)
 {
-    QAction *entry = addDeferredEntry(menu, action->text(), action->shortcut(), action, [action] { action->trigger(); });
+    QAction *entry =
+        addDeferredEntry(menu, action->text(), action->shortcut(), action, [action] { action->trigger(); });
     entry->setShortcuts(action->shortcuts());
     entry->setEnabled(action->isEnabled());
     entry->setObjectName(action->objectName());

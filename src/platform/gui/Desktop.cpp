@@ -55,7 +55,8 @@ bool Desktop::isWebAddress(const QString &address)
 {
     const QUrl url(address, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+           && !url.host().isEmpty();
 }
 
 bool Desktop::openWebAddress(const QString &address)
@@ -114,7 +115,8 @@ void Desktop::endProgram()
         return;
     QCoreApplication::exit(0);
     // Before the event loop runs, exit() has nothing to end: the loop ends as soon as it starts.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void Desktop::setProgramTitle(const QString &title)

@@ -99,10 +99,11 @@ bool showBox(Dialogs::Kind kind, const QString &text)
     // Messages name files and quote texts from outside: never markup.
     box.setTextFormat(Qt::PlainText);
     const bool retry = kind == Dialogs::Kind::ErrorRetryEnd;
-    QPushButton *ok = box.addButton(retry ? QStringLiteral("Wiederholen") : QStringLiteral("OK"), QMessageBox::AcceptRole);
+    QPushButton *ok =
+        box.addButton(retry ? QStringLiteral("Wiederholen") : QStringLiteral("OK"), QMessageBox::AcceptRole);
     if (twoButtons)
-        box.setEscapeButton(box.addButton(retry ? QStringLiteral("Beenden") : QStringLiteral("Abbrechen"),
-                                          QMessageBox::RejectRole));
+        box.setEscapeButton(
+            box.addButton(retry ? QStringLiteral("Beenden") : QStringLiteral("Abbrechen"), QMessageBox::RejectRole));
     else
         box.setEscapeButton(ok);
     box.setDefaultButton(ok);

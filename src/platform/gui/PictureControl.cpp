@@ -242,7 +242,9 @@ void PictureControl::paintEvent(QPaintEvent *)
         const int edge = std::min(m_rightEdge, width());
         const int body = picture.width() - m_rightEdge;
         const int bodyShown = std::min(body, width() - edge);
-        const auto source = [scale, &picture](int x, int w) { return QRectF(x * scale, 0, w * scale, picture.height() * scale); };
+        const auto source = [scale, &picture](int x, int w) {
+            return QRectF(x * scale, 0, w * scale, picture.height() * scale);
+        };
         painter.drawPixmap(QRectF(0, 0, bodyShown, picture.height()), picture, source(0, bodyShown));
         if (width() - edge > body)
             painter.drawPixmap(QRectF(body, 0, width() - edge - body, picture.height()), picture, source(body - 1, 1));

@@ -22,7 +22,10 @@ namespace {
 // Raises its window again after another of the program's windows was shown or activated.
 class InFrontKeeper : public QObject {
 public:
-    explicit InFrontKeeper(SkinnedWindow *window) : QObject(window), m_window(window) { qApp->installEventFilter(this); }
+    explicit InFrontKeeper(SkinnedWindow *window) : QObject(window), m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -94,17 +97,28 @@ bool SkinnedWindow::keyboardMoveKey(QEvent *event)
         qApp->removeEventFilter(this);
     };
     switch (key->key()) {
-    case Qt::Key_Left: WindowMagnet::placeWindow(this, pos() - QPoint(step, 0)); break;
-    case Qt::Key_Right: WindowMagnet::placeWindow(this, pos() + QPoint(step, 0)); break;
-    case Qt::Key_Up: WindowMagnet::placeWindow(this, pos() - QPoint(0, step)); break;
-    case Qt::Key_Down: WindowMagnet::placeWindow(this, pos() + QPoint(0, step)); break;
+    case Qt::Key_Left:
+        WindowMagnet::placeWindow(this, pos() - QPoint(step, 0));
+        break;
+    case Qt::Key_Right:
+        WindowMagnet::placeWindow(this, pos() + QPoint(step, 0));
+        break;
+    case Qt::Key_Up:
+        WindowMagnet::placeWindow(this, pos() - QPoint(0, step));
+        break;
+    case Qt::Key_Down:
+        WindowMagnet::placeWindow(this, pos() + QPoint(0, step));
+        break;
     case Qt::Key_Return:
-    case Qt::Key_Enter: end(); break;
+    case Qt::Key_Enter:
+        end();
+        break;
     case Qt::Key_Escape:
         WindowMagnet::placeWindow(this, m_moveStart);
         end();
         break;
-    default: break;
+    default:
+        break;
     }
     return true;
 }
@@ -137,8 +151,7 @@ bool SkinnedWindow::eventFilter(QObject *watched, QEvent *event)
         WindowMagnet::dragWindowTo(this, mouse->globalPosition().toPoint() - m_dragOffset);
         return true;
     }
-    if (event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton)
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton)
         m_dragging = false;
     return QWidget::eventFilter(watched, event);
 }
@@ -148,8 +161,9 @@ QPoint SkinnedWindow::positionBelow(const QRect &frame) { return QPoint(frame.x(
 QPoint SkinnedWindow::positionBeside(const QRect &main, const QSize &size, const QRect &workArea)
 {
     const QPoint below = positionBelow(main);
-    for (const QPoint candidate : {below, QPoint(main.right() + 1, main.top()), QPoint(main.left() - size.width(), main.top()),
-                                   QPoint(main.left(), main.top() - size.height())}) {
+    for (const QPoint candidate :
+         {below, QPoint(main.right() + 1, main.top()), QPoint(main.left() - size.width(), main.top()),
+          QPoint(main.left(), main.top() - size.height())}) {
         if (workArea.contains(QRect(candidate, size)))
             return candidate;
     }

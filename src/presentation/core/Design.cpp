@@ -80,7 +80,8 @@ QList<QByteArray> missingMapPictures(const TMemIniFile &map, const QString &desi
             continue;
         for (const QByteArray &key : model.keys(section)) {
             const QByteArray picture = map.ReadString(section, key, "");
-            if (!picture.isEmpty() && !missing.contains(picture) && !QFileInfo(designFolder + fromAnsi(picture)).isFile())
+            if (!picture.isEmpty() && !missing.contains(picture)
+                && !QFileInfo(designFolder + fromAnsi(picture)).isFile())
                 missing.append(picture);
         }
     }

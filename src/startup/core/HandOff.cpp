@@ -13,10 +13,7 @@ namespace {
 
 constexpr qsizetype LengthFieldSize = 4;
 
-quint32 lengthField(const QByteArray &block)
-{
-    return qFromLittleEndian<quint32>(block.constData());
-}
+quint32 lengthField(const QByteArray &block) { return qFromLittleEndian<quint32>(block.constData()); }
 
 } // namespace
 
@@ -47,18 +44,11 @@ bool decodeHandOffBlock(const QByteArray &block, QByteArray *text)
     return true;
 }
 
-QByteArray handOffText(const QString &argument)
-{
-    return encodeFileName(argument);
-}
+QByteArray handOffText(const QString &argument) { return encodeFileName(argument); }
 
-QString handOffPath(const QByteArray &text)
-{
-    return decodeFileName(text);
-}
+QString handOffPath(const QByteArray &text) { return decodeFileName(text); }
 
-HandOffDecision decideHandOff(const QString &text, const QStringList &openFiles, bool updaterOpen,
-                              bool listsLoaded)
+HandOffDecision decideHandOff(const QString &text, const QStringList &openFiles, bool updaterOpen, bool listsLoaded)
 {
     // Only the exact lower-case suffix marks a character file; ".fcd" alone is long enough.
     if (!text.endsWith(QLatin1String(".fcd"), Qt::CaseSensitive)) {

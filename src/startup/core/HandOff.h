@@ -41,8 +41,7 @@ enum class HandOffDecision {
 };
 
 // openFiles: the identities of the open files (fileIdentity); T's file is looked up by its identity.
-HandOffDecision decideHandOff(const QString &text, const QStringList &openFiles, bool updaterOpen,
-                              bool listsLoaded);
+HandOffDecision decideHandOff(const QString &text, const QStringList &openFiles, bool updaterOpen, bool listsLoaded);
 
 // The language key of the message box a decision shows; empty when it shows none.
 QByteArray handOffMessageKey(HandOffDecision decision);

@@ -39,16 +39,9 @@ QString instanceLockPath(const QString &folder)
     return folder + QLatin1Char('/') + QLatin1String(InstanceName) + QLatin1String(".lock");
 }
 
-QString instanceChannelPath(const QString &folder)
-{
-    return folder + QLatin1Char('/') + QLatin1String(InstanceName);
-}
+QString instanceChannelPath(const QString &folder) { return folder + QLatin1Char('/') + QLatin1String(InstanceName); }
 
-SingleInstance::SingleInstance(const QString &folder, QObject *parent)
-    : QObject(parent)
-    , m_folder(folder)
-{
-}
+SingleInstance::SingleInstance(const QString &folder, QObject *parent) : QObject(parent), m_folder(folder) {}
 
 SingleInstance::~SingleInstance()
 {
@@ -90,9 +83,10 @@ QString SingleInstance::lockProblemText() const
         reason = QString::fromUtf8("Ihr Name ist schon von etwas belegt, das keine Sperrdatei ist.");
     else
         return {};
-    return QString::fromUtf8("Das Programm kann seine Sperrdatei nicht anlegen:\n") + QDir::toNativeSeparators(path) +
-           QLatin1Char('\n') + reason +
-           QString::fromUtf8("\nOhne sie könnten zwei Programme dieselben Dateien überschreiben. Das Programm wird beendet.");
+    return QString::fromUtf8("Das Programm kann seine Sperrdatei nicht anlegen:\n") + QDir::toNativeSeparators(path)
+           + QLatin1Char('\n') + reason
+           + QString::fromUtf8(
+               "\nOhne sie könnten zwei Programme dieselben Dateien überschreiben. Das Programm wird beendet.");
 }
 
 void SingleInstance::startListening()

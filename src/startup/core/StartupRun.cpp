@@ -34,8 +34,7 @@ int s_recoveryTimeLimitMs = StartupRun::RecoveryTimeLimitMs;
 
 StartupRun::StartupRun(const QStringList &arguments, HttpClient &client, StartupRunHost &host)
     : m_arguments(arguments), m_client(client), m_host(host)
-{
-}
+{}
 
 void StartupRun::setRecoveryTimeLimit(int ms) { s_recoveryTimeLimitMs = ms > 0 ? ms : RecoveryTimeLimitMs; }
 

@@ -167,8 +167,7 @@ QString incompleteDesignText(const QByteArray &design, const QList<QByteArray> &
     for (const QByteArray &picture : missing)
         names << fromAnsi(picture);
     return QStringLiteral("Dem Design \"") + fromAnsi(design) + QString::fromUtf8("\" fehlen Bilder:\n")
-           + nameList(names)
-           + QString::fromUtf8("\nDas Programm verwendet für diesen Lauf das Standard-Design.");
+           + nameList(names) + QString::fromUtf8("\nDas Programm verwendet für diesen Lauf das Standard-Design.");
 }
 
 QString noAnswerText()

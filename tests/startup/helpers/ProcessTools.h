@@ -18,7 +18,7 @@ namespace bvt::test {
 inline QString buildPath(const QString &relative)
 {
     const QString dir = qEnvironmentVariableIsEmpty("BVT_BUILD_DIR") ? QStringLiteral(BVT_BINARY_DIR)
-                                                                      : qEnvironmentVariable("BVT_BUILD_DIR");
+                                                                     : qEnvironmentVariable("BVT_BUILD_DIR");
     return dir + QLatin1Char('/') + relative;
 }
 
@@ -49,8 +49,7 @@ class HandOffHelper {
 public:
     HandOffHelper(const QString &runtimeFolder, const QStringList &arguments = {}, const QString &workingFolder = {})
         : HandOffHelper(environmentWithRuntimeFolder(runtimeFolder), arguments, workingFolder)
-    {
-    }
+    {}
     HandOffHelper(const QProcessEnvironment &environment, const QStringList &arguments,
                   const QString &workingFolder = {})
     {
