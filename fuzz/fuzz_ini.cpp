@@ -1,6 +1,6 @@
 // The INI model, plain and scrambled: load, write back, load again; the second load must hold what
 // the first did. Every entry must be found by its section and key, and a value read from the model
-// must be writable into it.
+// must be writable into it unless it holds a line break, which the writer refuses.
 #include "FuzzSupport.h"
 #include "data/IniFile.h"
 
@@ -76,8 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         first.forEachEntry(i, [&](QByteArrayView k, QByteArrayView v) { key = k, value = v; });
         const QByteArray keyCopy = key.toByteArray(), valueCopy = value.toByteArray();
         const QByteArray section = "Neu" + QByteArray(300, char('a' + i));
-        first.writeString(section, key, value);
-        FUZZ_CHECK(first.readString(section, keyCopy, "\x01") == valueCopy);
+        // A scrambled file ends its lines at LF alone, so a value may hold a CR, which the writer
+        // refuses: written into a text it would break its line.
+        const bool writable = !breaksIniLine(keyCopy) && !breaksIniLine(valueCopy);
+        FUZZ_CHECK(first.writeString(section, key, value) == writable);
+        FUZZ_CHECK(first.readString(section, keyCopy, "\x01") == (writable ? valueCopy : QByteArray("\x01")));
     }
     return 0;
 }
