@@ -97,16 +97,22 @@ private:
 };
 
 // The Qt platform plugin a running process has loaded: "xcb", "wayland" or empty while none is.
+// Only executable mappings count: while Qt looks for plugins it maps each file read-only for a
+// moment to read its metadata, which must not be taken for the plugin it then loads.
 QString loadedPlatform(qint64 pid)
 {
     QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
     if (!maps.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray text = maps.readAll();
-    if (text.contains("/platforms/libqxcb.so"))
-        return QStringLiteral("xcb");
-    if (text.contains("/platforms/libqwayland"))
-        return QStringLiteral("wayland");
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || !fields[1].contains('x'))
+            continue;
+        if (fields[5].contains("/platforms/libqxcb.so"))
+            return QStringLiteral("xcb");
+        if (fields[5].contains("/platforms/libqwayland"))
+            return QStringLiteral("wayland");
+    }
     return {};
 }
 
