@@ -18,6 +18,7 @@
 #include "presentation/gui/Skin.h"
 #include "data/Catalogue.h"
 #include "data/Folders.h"
+#include "support/DemoTree.h"
 #include "support/ProgramFolder.h"
 
 #include <QApplication>
@@ -36,34 +37,12 @@
 namespace bvt::test {
 namespace {
 
-bool copyFile(const QString &from, const QString &to)
-{
-    QDir().mkpath(QFileInfo(to).absolutePath());
-    return QFile::copy(from, to);
-}
-
-void copyTree(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        copyFile(file, to + QLatin1Char('/') + QDir(from).relativeFilePath(file));
-    }
-}
-
 class SkillsDemo : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         tree = new QTemporaryDir;
-        tool::PackOptions options;
-        options.source = QStringLiteral(BVT_SOURCE_DIR "/data/demo");
-        options.out = tree->path();
-        try {
-            packed = tool::packServiceTree(options);
-        } catch (const std::exception &error) {
-            packProblem = QString::fromUtf8(error.what());
-        }
+        packProblem = packDemoTree(tree->path(), false, &packed);
     }
     static void TearDownTestSuite()
     {
@@ -74,11 +53,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(packProblem.isEmpty()) << packProblem.toStdString();
-        const QString service = tree->path() + QStringLiteral("/bvt/");
-        for (const ServiceFile &list : listFiles())
-            ASSERT_TRUE(copyFile(service + list.path, folder.path(list.target))) << list.path.toStdString();
-        copyTree(service + QStringLiteral("design"), folder.path(QStringLiteral("gfx/design")));
-        copyTree(tree->path() + QStringLiteral("/skilldb/images/skills"), folder.path(QStringLiteral("gfx/skills")));
+        ASSERT_EQ(dressFromTree(tree->path(), folder, {.customDesigns = false}), QString());
         createProgramFolders();
         ASSERT_TRUE(LoadLanguageAndSkin());
         catalogue().LoadCatalogue();

@@ -27,6 +27,7 @@
 #include "app/gui/ProgramWindows.h"
 #include "support/GuiTestTools.h"
 #include "support/MarkupProbe.h"
+#include "support/DemoTree.h"
 #include "support/ProgramFolder.h"
 
 #include <QApplication>
@@ -51,17 +52,6 @@
 namespace bvt::test {
 namespace {
 
-void copyTree(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(file);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::copy(file, target);
-    }
-}
-
 // The format of the character at a position of a box's text.
 QTextCharFormat formatAt(QTextEdit *box, int position)
 {
@@ -76,17 +66,9 @@ protected:
     {
         first = new QTemporaryDir;
         second = new QTemporaryDir;
-        tool::PackOptions options;
-        options.source = QStringLiteral(BVT_SOURCE_DIR "/data/demo");
-        try {
-            options.out = first->path();
-            tool::packServiceTree(options);
-            options.out = second->path();
-            options.overlay = options.source + QStringLiteral("/update");
-            tool::packServiceTree(options);
-        } catch (const std::exception &error) {
-            packProblem = QString::fromUtf8(error.what());
-        }
+        packProblem = packDemoTree(first->path());
+        if (packProblem.isEmpty())
+            packProblem = packDemoTree(second->path(), true);
     }
     static void TearDownTestSuite()
     {
@@ -98,14 +80,9 @@ protected:
     {
         ASSERT_TRUE(packProblem.isEmpty()) << packProblem.toStdString();
         createProgramFolders();
-        const QString service = second->path() + QStringLiteral("/bvt/");
-        for (const ServiceFile &list : listFiles())
-            ASSERT_TRUE(QFile::copy(service + list.path, folder.path(list.target))) << list.path.toStdString();
+        ASSERT_EQ(dressFromTree(second->path(), folder), QString());
         ASSERT_TRUE(QFile::copy(first->path() + QStringLiteral("/bvt/updates/skilllist.php"),
                                 folder.path(QStringLiteral("res/skills.prev.txt"))));
-        copyTree(service + QStringLiteral("design"), folder.path(QStringLiteral("gfx/design")));
-        copyTree(service + QStringLiteral("custom"), folder.path(QStringLiteral("gfx/custom")));
-        copyTree(second->path() + QStringLiteral("/skilldb/images/skills"), folder.path(QStringLiteral("gfx/skills")));
         auto settings = openSettings();
         settings->WriteString("Settings", "Skin", GetParam());
         settings->UpdateFile();

@@ -24,6 +24,7 @@
 #include "data/IniFile.h"
 #include "app/gui/ProgramWindows.h"
 #include "support/GuiTestTools.h"
+#include "support/DemoTree.h"
 #include "support/ProgramFolder.h"
 
 #include <QAction>
@@ -57,17 +58,6 @@
 namespace bvt::test {
 namespace {
 
-void copyTree(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(file);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::copy(file, target);
-    }
-}
-
 // Demo classes and skills (catalogue names). Schildwall (Krieger) was renamed by the demo update.
 const QByteArray kClasses[] = {"Krieger", "M\xF6nch", "Waldl\xE4ufer", "Nekromant"};
 const QByteArray kSkills[] = {"Wuchtiger Hieb",   "Schildwall", "Sanftes Licht", "Lichtkreis",
@@ -80,17 +70,9 @@ protected:
     {
         first = new QTemporaryDir;
         second = new QTemporaryDir;
-        tool::PackOptions options;
-        options.source = QStringLiteral(BVT_SOURCE_DIR "/data/demo");
-        try {
-            options.out = first->path();
-            tool::packServiceTree(options);
-            options.out = second->path();
-            options.overlay = options.source + QStringLiteral("/update");
-            tool::packServiceTree(options);
-        } catch (const std::exception &error) {
-            packProblem = QString::fromUtf8(error.what());
-        }
+        packProblem = packDemoTree(first->path());
+        if (packProblem.isEmpty())
+            packProblem = packDemoTree(second->path(), true);
     }
     static void TearDownTestSuite()
     {
@@ -102,14 +84,9 @@ protected:
     {
         ASSERT_TRUE(packProblem.isEmpty()) << packProblem.toStdString();
         createProgramFolders();
-        const QString service = second->path() + QStringLiteral("/bvt/");
-        for (const ServiceFile &list : listFiles())
-            ASSERT_TRUE(QFile::copy(service + list.path, folder.path(list.target))) << list.path.toStdString();
+        ASSERT_EQ(dressFromTree(second->path(), folder), QString());
         ASSERT_TRUE(QFile::copy(first->path() + QStringLiteral("/bvt/updates/skilllist.php"),
                                 folder.path(QStringLiteral("res/skills.prev.txt"))));
-        copyTree(service + QStringLiteral("design"), folder.path(QStringLiteral("gfx/design")));
-        copyTree(service + QStringLiteral("custom"), folder.path(QStringLiteral("gfx/custom")));
-        copyTree(second->path() + QStringLiteral("/skilldb/images/skills"), folder.path(QStringLiteral("gfx/skills")));
         root = folder.path(QStringLiteral("charaktere"));
         auto settings = openSettings();
         settings->WriteString("Settings", "Skin", GetParam());

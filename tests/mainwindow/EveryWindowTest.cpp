@@ -27,6 +27,7 @@
 #include "data/IniFile.h"
 #include "app/gui/ProgramWindows.h"
 #include "support/GuiTestTools.h"
+#include "support/DemoTree.h"
 #include "support/ProgramFolder.h"
 #include "startup/helpers/XSession.h"
 #include "support/TreeService.h"
@@ -57,17 +58,6 @@
 
 namespace bvt::test {
 namespace {
-
-void copyTree(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(file);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        QFile::copy(file, target);
-    }
-}
 
 // The controls of a window that Tab should reach: shown, enabled and taking the focus by Tab.
 std::set<QWidget *> tabStops(QWidget *window)
@@ -146,14 +136,7 @@ protected:
     static void SetUpTestSuite()
     {
         tree = new QTemporaryDir;
-        try {
-            tool::PackOptions options;
-            options.source = QStringLiteral(BVT_SOURCE_DIR "/data/demo");
-            options.out = tree->path();
-            tool::packServiceTree(options);
-        } catch (const std::exception &error) {
-            packProblem = QString::fromUtf8(error.what());
-        }
+        packProblem = packDemoTree(tree->path());
     }
     static void TearDownTestSuite() { delete tree; }
 
@@ -165,12 +148,7 @@ protected:
         qputenv("BVT_TOOLS_URL", (service->baseUrl() + QStringLiteral("bvt/")).toUtf8());
         qputenv("BVT_SKILLDB_URL", (service->baseUrl() + QStringLiteral("skilldb/")).toUtf8());
         createProgramFolders();
-        const QString bvt = tree->path() + QStringLiteral("/bvt/");
-        for (const ServiceFile &list : listFiles())
-            ASSERT_TRUE(QFile::copy(bvt + list.path, folder.path(list.target))) << list.path.toStdString();
-        copyTree(bvt + QStringLiteral("design"), folder.path(QStringLiteral("gfx/design")));
-        copyTree(bvt + QStringLiteral("custom"), folder.path(QStringLiteral("gfx/custom")));
-        copyTree(tree->path() + QStringLiteral("/skilldb/images/skills"), folder.path(QStringLiteral("gfx/skills")));
+        ASSERT_EQ(dressFromTree(tree->path(), folder), QString());
         // Keeping the demo's first catalogue as the earlier one shows the changes marker (no changes in it).
         ASSERT_TRUE(QFile::copy(folder.path(QStringLiteral("res/skills.txt")),
                                 folder.path(QStringLiteral("res/skills.prev.txt"))));
