@@ -58,6 +58,22 @@
 namespace bvt::test {
 namespace {
 
+// True when a trash info file records the original path (its Path= entry, absolute or relative
+// to the mount of a trash at the top of a mount, percent-encoded).
+bool trashInfoNames(const QString &infoFile, const QString &original)
+{
+    QFile file(infoFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (!line.startsWith("Path="))
+            continue;
+        const QString recorded = QUrl::fromPercentEncoding(line.mid(5).trimmed());
+        return recorded == original || original.endsWith(QLatin1Char('/') + recorded);
+    }
+    return false;
+}
+
 // Demo classes and skills (catalogue names). Schildwall (Krieger) was renamed by the demo update.
 const QByteArray kClasses[] = {"Krieger", "M\xF6nch", "Waldl\xE4ufer", "Nekromant"};
 const QByteArray kSkills[] = {"Wuchtiger Hieb",   "Schildwall", "Sanftes Licht", "Lichtkreis",
@@ -275,24 +291,24 @@ TEST_P(LibraryWindow, ANewUserFindsOpensDuplicatesMovesAndTrashesACharacter)
     action(library->LiCharacters, QKeySequence(Qt::Key_Delete))->trigger();
     EXPECT_FALSE(QFileInfo::exists(moved));
     EXPECT_EQ(library->library().indexOf(moved), -1);
-    // In this machine's trash, under its own name.
+    // In this machine's trash: found by the original path its info file records, since other tests
+    // may trash files of the same name at the same time.
     bool inTrash = false;
     // The home trash, or the trash at the top of the file's mount where the home trash is out of reach.
     const QString top = QStorageInfo(root).rootPath();
     const QString uid = QString::number(getuid());
     for (const QString &trash :
-         {QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash/files"),
-          top + QStringLiteral("/.Trash-") + uid + QStringLiteral("/files"),
-          top + QStringLiteral("/.Trash/") + uid + QStringLiteral("/files")}) {
-        QDirIterator it(trash, {QFileInfo(moved).completeBaseName() + QStringLiteral("*.fcd")}, QDir::Files);
+         {QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash"),
+          top + QStringLiteral("/.Trash-") + uid, top + QStringLiteral("/.Trash/") + uid}) {
+        QDirIterator it(trash + QStringLiteral("/info"), {QStringLiteral("*.trashinfo")}, QDir::Files);
         while (it.hasNext()) {
-            const QString trashed = it.next();
-            if (QFile(trashed).size() == QFileInfo(path).size()) {
-                inTrash = true;
-                QFile::remove(trashed);
-                QFile::remove(QFileInfo(trashed).absolutePath() + QStringLiteral("/../info/")
-                              + QFileInfo(trashed).fileName() + QStringLiteral(".trashinfo"));
-            }
+            const QString info = it.next();
+            if (!trashInfoNames(info, moved))
+                continue;
+            const QString trashed = trash + QStringLiteral("/files/") + QFileInfo(info).completeBaseName();
+            inTrash = QFile(trashed).size() == QFileInfo(path).size();
+            QFile::remove(trashed);
+            QFile::remove(info);
         }
     }
     EXPECT_TRUE(inTrash);
