@@ -2,6 +2,7 @@
 // folder from nothing beside reading the same bytes with `find … -exec cat {} +`, a search pass
 // beside a plain pass over the index, and the window: its first opening and a keystroke in its
 // search box.
+#include "OffscreenWindows.h"
 #include "SyntheticCatalogue.h"
 
 #include "characters/core/CharacterFile.h"
@@ -216,18 +217,11 @@ void BM_LibraryWindowKeystroke(benchmark::State &state)
 }
 BENCHMARK(BM_LibraryWindowKeystroke)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
-void quietRaiseWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtWarningMsg && message.contains(QLatin1String("does not support raise")))
-        return;
-    fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qInstallMessageHandler(quietRaiseWarnings);
+    qInstallMessageHandler(bvt::bench::quietRaiseWarnings);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir appData;
     qputenv("APPDATA", QFile::encodeName(appData.path()));

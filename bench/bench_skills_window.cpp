@@ -1,6 +1,7 @@
 // The skill list window on large catalogues: opening it (start sequence with the progress window
 // drawn), one filter pass, sorting by each column, the memory the window takes above the catalogue,
 // and the cost of one round of servicing events (why the passes service them paced, not per row).
+#include "OffscreenWindows.h"
 #include "SyntheticCatalogue.h"
 
 #include "browsing/core/SkillGridModel.h"
@@ -237,19 +238,11 @@ void BM_ServiceEventsOnce(benchmark::State &state)
 }
 BENCHMARK(BM_ServiceEventsOnce)->Unit(benchmark::kMicrosecond);
 
-// The offscreen platform warns on every raise(); the figures matter here, not that.
-void quietRaiseWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtWarningMsg && message.contains(QLatin1String("does not support raise")))
-        return;
-    fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qInstallMessageHandler(quietRaiseWarnings);
+    qInstallMessageHandler(bvt::bench::quietRaiseWarnings);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir appData;
     qputenv("APPDATA", QFile::encodeName(appData.path()));
