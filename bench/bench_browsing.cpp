@@ -1,4 +1,5 @@
 // Skill browsing: filter passes, the grid model, sorting and range highlighting on large catalogues.
+#include "BenchTools.h"
 #include "SyntheticCatalogue.h"
 
 #include "browsing/core/DetailPane.h"
@@ -22,15 +23,7 @@
 namespace {
 
 using namespace bvt;
-
-void writeScrambled(const QString &path, const QByteArray &plain)
-{
-    IniModel model;
-    model.loadPlainText(plain);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(scrambledBytes(model));
-}
+using namespace bvt::bench;
 
 // Loads a synthetic catalogue of the given size into the run's catalogue through a program folder,
 // as start-up does. The last size loaded is kept between benchmarks.
@@ -87,13 +80,6 @@ BENCHMARK(BM_FilterPassUnfiltered)->Arg(10000)->Arg(100000)->Unit(benchmark::kMi
 const char *const kSearchTexts[] = {"z", "\xE4", "flu", "Xylophon", "sekunden energie"};
 
 // CPU time of this thread: the machine is shared, so wall time would measure the neighbours too.
-double cpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
 double plainPassSeconds(const PassHooks &hooks)
 {
     FilterTexts boxes = kNoFilter;

@@ -2,6 +2,7 @@
 // the same catalogue in the same run. Each comparison benchmark also loads the catalogue itself a
 // few times and reports its own time as a share of that load ("vs_load"), both in CPU time of the
 // thread, so that other work on a shared machine does not tilt the ratio.
+#include "BenchTools.h"
 #include "SyntheticCatalogue.h"
 
 #include "platform/core/Environment.h"
@@ -20,6 +21,8 @@
 #include <time.h>
 
 namespace {
+
+using bvt::bench::cpuSeconds;
 
 enum Variant { FewChanged = 0, AllChanged = 1 };
 
@@ -87,14 +90,6 @@ Fixture &fixture(int skills)
         }
     }
     return *slot;
-}
-
-// CPU time of this thread in seconds.
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 // The mean of three loads of the catalogue; the catalogue stays loaded afterwards.

@@ -2,7 +2,7 @@
 // folder from nothing beside reading the same bytes with `find … -exec cat {} +`, a search pass
 // beside a plain pass over the index, and the window: its first opening and a keystroke in its
 // search box.
-#include "OffscreenWindows.h"
+#include "BenchTools.h"
 #include "SyntheticCatalogue.h"
 
 #include "characters/core/CharacterFile.h"
@@ -33,19 +33,11 @@
 namespace {
 
 using namespace bvt;
+using namespace bvt::bench;
 
 constexpr int kCharacters = 10000;
 constexpr int kSkillsPerCharacter = 20;
 constexpr int kCatalogueSkills = 2000;
-
-void writeScrambled(const QString &path, const QByteArray &plain)
-{
-    IniModel model;
-    model.loadPlainText(plain);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(scrambledBytes(model));
-}
 
 struct Tree {
     QTemporaryDir dir;
@@ -83,13 +75,6 @@ Tree &tree()
         return t;
     }();
     return *made;
-}
-
-double cpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 // `find DIR -name '*.fcd' -exec cat {} +`, wall time in seconds.
@@ -221,7 +206,7 @@ BENCHMARK(BM_LibraryWindowKeystroke)->DenseRange(0, 4)->Unit(benchmark::kMillise
 
 int main(int argc, char **argv)
 {
-    qInstallMessageHandler(bvt::bench::quietRaiseWarnings);
+    qInstallMessageHandler(quietRaiseWarnings);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir appData;
     qputenv("APPDATA", QFile::encodeName(appData.path()));

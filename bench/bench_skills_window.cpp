@@ -1,7 +1,7 @@
 // The skill list window on large catalogues: opening it (start sequence with the progress window
 // drawn), one filter pass, sorting by each column, the memory the window takes above the catalogue,
 // and the cost of one round of servicing events (why the passes service them paced, not per row).
-#include "OffscreenWindows.h"
+#include "BenchTools.h"
 #include "SyntheticCatalogue.h"
 
 #include "browsing/core/SkillGridModel.h"
@@ -29,15 +29,7 @@
 namespace {
 
 using namespace bvt;
-
-void writeScrambled(const QString &path, const QByteArray &plain)
-{
-    IniModel model;
-    model.loadPlainText(plain);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(scrambledBytes(model));
-}
+using namespace bvt::bench;
 
 void writeJpeg(const QString &path, QSize size)
 {
@@ -242,7 +234,7 @@ BENCHMARK(BM_ServiceEventsOnce)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    qInstallMessageHandler(bvt::bench::quietRaiseWarnings);
+    qInstallMessageHandler(quietRaiseWarnings);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir appData;
     qputenv("APPDATA", QFile::encodeName(appData.path()));
